@@ -1,0 +1,77 @@
+#pragma once
+
+#include "settings/settingkeytable.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <pugixml.hpp>
+
+class Clock;
+
+// The settings document VELKOptions.xml, held in memory from start to exit. Every setting is read and written
+// through GetSetting / SetSetting; only SaveSettings touches the disk.
+class Settings {
+public:
+    explicit Settings(const Clock& clock);
+
+    // Loads the document. A missing, unreadable or malformed file leaves an empty document (every setting then
+    // reads as its default) and returns false; the next SaveSettings overwrites the file.
+    bool Load(const QString& filePath);
+    QString FilePath() const { return m_filePath; }
+
+    // The value as text; never fails. A missing element is created with the default, an empty one reads as the
+    // default. The multi-line key returns its line breaks as CR LF.
+    QString GetSetting(int id, const QString& parameter = {});
+    // Typed reads; a value that does not convert reads as the key's default.
+    int GetInt(int id, const QString& parameter = {});
+    bool GetBool(int id, const QString& parameter = {});
+    QStringList GetList(int id, const QString& parameter = {});
+
+    void SetSetting(int id, const QString& value, const QString& parameter = {});
+    void SetSetting(int id, const char* value, const QString& parameter = {});
+    void SetSetting(int id, int value, const QString& parameter = {});
+    void SetSetting(int id, bool value, const QString& parameter = {});
+    void SetList(int id, const QStringList& items, const QString& parameter = {});
+
+    // The element at path below the root, creating missing steps; a newly created last element gets the
+    // default text. Existing elements are returned unchanged.
+    pugi::xml_node FindOrCreateNode(const QString& path, const QString& defaultText);
+
+    // The state kept outside the document is gathered into its keys before writing, in this order. Each
+    // subsystem installs its own step; a throwing step skips the remaining gathering, never the write.
+    enum class GatherStep {
+        WindowGeometry,
+        Splitters,
+        LinksList,
+        Channels,
+        Filters,
+        OnlineAlerts,
+        BroadcastAndNicks,
+        Outbox,
+        Count
+    };
+    void SetGatherer(GatherStep step, std::function<void(Settings&)> gatherer);
+
+    // Gathers, tidies and writes the file atomically (temporary file in the same folder, flushed, renamed).
+    // Returns false when the file could not be written; the old file is then left untouched.
+    bool SaveSettings();
+    bool SaveSettings(const QString& filePath);
+
+    // Provider of the current mode's message (default of id 1011); set by the presence code.
+    void SetModeMessageProvider(std::function<QString()> provider);
+
+    // The whole document as the file would hold it (for tests and diagnostics).
+    QByteArray ToXml() const;
+
+    static QStringList SplitBelList(const QString& text);
+    static QString JoinBelList(const QStringList& items);
+
+private:
+    const Clock& m_clock;
+    QString m_filePath;
+    pugi::xml_document m_doc;
+    std::array<std::function<void(Settings&)>, static_cast<size_t>(GatherStep::Count)> m_gatherers;
+    std::function<QString()> m_modeMessage;
+};
