@@ -1,0 +1,143 @@
+#include "app/chatcore.h"
+
+#include "app/clock.h"
+#include "app/startup.h"
+#include "settings/settingids.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcApp, "velk.app")
+
+namespace {
+
+// Runs one guarded step: a failure is swallowed so the next step still runs.
+template <typename F> void Guarded(const char* step, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qCWarning(lcApp) << step << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcApp) << step << "failed";
+    }
+}
+} // namespace
+
+ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* parent)
+    : QObject(parent), m_programFolder(Startup::NormaliseProgramFolder(programFolder)), m_clock(clock),
+      m_settings(clock), m_mainTimer(m_settings, clock) {
+    m_timer1.setInterval(MainTimer::kInterval);
+    connect(&m_timer1, &QTimer::timeout, this, [this] { m_mainTimer.Timer1Timer(); });
+}
+
+ChatCore::~ChatCore() = default;
+
+void ChatCore::FormCreate() {
+    // The salts' random source seeds itself from the system; nothing to seed here.
+    Guarded("folders", [this] { CreateFolders(); });
+    Guarded("settings", [this] { LoadSettings(); });
+    Guarded("smileys and archive", [this] { LoadSmileysAndArchive(); });
+    Guarded("languages", [this] { LoadLanguages(); });
+    Guarded("inbox and logs", [this] { SetUpInboxAndLogFolders(); });
+    Guarded("workers", [this] { StartWorkers(); });
+    Guarded("fixed pages", [this] { CreateFixedPages(); });
+    m_closingForReal = false;
+    Guarded("identity", [this] { ApplySettingsAndIdentity(); });
+    EnableTimer();
+
+    m_networkStarted = StartNetwork();
+    if (!m_networkStarted) {
+        Q_EMIT networkStartFailed(QStringLiteral(
+            "VelkChat could not start the UDP server\r\rThe problem could be that another instance of VelkChat "
+            "runs on the same port\ror\rEdit this key \"<Setings.Connection.Binding>\" in VELKOptions.xml and "
+            "write your IP"));
+        return;
+    }
+    Guarded("plugins", [this] { LoadPlugins(); });
+}
+
+void ChatCore::CreateFolders() {
+    // Tools/ is the user's own: listed when present, never created.
+    for (const QString& dir : {LangDir(), PluginsDir(), TempDir(), SmileDir(), SoundsDir(), AvatarsDir()})
+        QDir().mkpath(dir);
+}
+
+void ChatCore::LoadSettings() {
+    m_settings.Load(m_programFolder + QLatin1String(Startup::kSettingsFileName));
+}
+
+void ChatCore::LoadSmileysAndArchive() {
+    // Smiley catalogue and private message archive join here.
+}
+
+void ChatCore::LoadLanguages() {
+    // Language list and the current language join here.
+}
+
+QString ChatCore::EnsureFolderSetting(int id, const QString& fallbackName) {
+    QString dir = m_settings.GetSetting(id);
+    if (dir.isEmpty() || !QDir(dir).exists()) {
+        dir = m_programFolder + fallbackName + QLatin1Char('/');
+        m_settings.SetSetting(id, dir);
+    }
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void ChatCore::SetUpInboxAndLogFolders() {
+    m_inboxDir = EnsureFolderSetting(SettingId::DownloadDir, QStringLiteral("Inbox"));
+    m_logDir = EnsureFolderSetting(SettingId::LogsDir, QStringLiteral("Logs"));
+}
+
+void ChatCore::StartWorkers() {
+    // Neighbourhood enumerator, beep player and program launcher join here.
+}
+
+void ChatCore::CreateFixedPages() {
+    // #Main and the board page join here.
+}
+
+void ChatCore::ApplySettingsAndIdentity() {
+    m_startTime = m_clock.Now();
+}
+
+void ChatCore::EnableTimer() {
+    m_timer1.start();
+}
+
+bool ChatCore::StartNetwork() {
+    // The transport joins here; until then there is nothing that can fail.
+    return true;
+}
+
+void ChatCore::LoadPlugins() {
+    // The plugin host joins here.
+}
+
+ChatCore::CloseAction ChatCore::FormClose(bool windowMaximized) {
+    if (!m_closingForReal) {
+        m_settings.SetSetting(SettingId::Maximized, windowMaximized);
+        return m_settings.GetBool(SettingId::ShowInTaskbar) ? CloseAction::Minimize : CloseAction::MinimizeAndHide;
+    }
+    Shutdown();
+    return CloseAction::Close;
+}
+
+void ChatCore::ExitChat() {
+    m_closingForReal = true;
+    Q_EMIT exitRequested();
+}
+
+void ChatCore::Shutdown() {
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_timer1.stop();
+    // Workers are told to end, the network leaves every page and announces the departure, plugins unload and
+    // the archive is written here as those parts join; the settings always come last.
+    Guarded("save settings", [this] {
+        if (!m_settings.SaveSettings())
+            qCWarning(lcApp) << "could not write" << m_settings.FilePath();
+    });
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/maintimer.h"
+#include "settings/settings.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QTimer>
+
+class Clock;
+
+// The running copy: builds the core parts in their fixed order, drives the 200 ms tick and stops them in
+// order. The desktop window and the terminal peer both sit on top of it and only show what it decides.
+class ChatCore : public QObject {
+    Q_OBJECT
+public:
+    // The program folder holds everything the program reads and writes.
+    ChatCore(const QString& programFolder, const Clock& clock, QObject* parent = nullptr);
+    ~ChatCore() override;
+
+    // Creation order; a failing step is skipped and the next one runs, except the network start.
+    void FormCreate();
+
+    // What a close request does: while running, the window only gets out of the way.
+    enum class CloseAction { Minimize, MinimizeAndHide, Close };
+    CloseAction FormClose(bool windowMaximized);
+
+    // The real end (menu Exit, tray, end of session, a signal). Asks the owner to close the main window.
+    void ExitChat();
+
+    bool ClosingForReal() const { return m_closingForReal; }
+    bool NetworkStarted() const { return m_networkStarted; }
+
+    Settings& settings() { return m_settings; }
+    MainTimer& mainTimer() { return m_mainTimer; }
+    const QDateTime& StartTime() const { return m_startTime; }
+
+    QString ProgramFolder() const { return m_programFolder; }
+    QString TempDir() const { return m_programFolder + QStringLiteral("Temp/"); }
+    QString SmileDir() const { return m_programFolder + QStringLiteral("Smile/"); }
+    QString SoundsDir() const { return m_programFolder + QStringLiteral("Sounds/"); }
+    QString LangDir() const { return m_programFolder + QStringLiteral("Lang/"); }
+    QString ToolsDir() const { return m_programFolder + QStringLiteral("Tools/"); }
+    QString PluginsDir() const { return m_programFolder + QStringLiteral("Plugins/"); }
+    QString AvatarsDir() const { return m_programFolder + QStringLiteral("Avatars/"); }
+    QString OwnAvatarFile() const { return m_programFolder + QStringLiteral("VELKAvatar.jpg"); }
+    QString HelpFile() const { return m_programFolder + QStringLiteral("VelkChat.chm"); }
+    QString InboxDir() const { return m_inboxDir; }
+    QString LogDir() const { return m_logDir; }
+
+Q_SIGNALS:
+    // ExitChat ran: the owner closes the main window, which runs FormClose.
+    void exitRequested();
+    // The network could not start: the owner shows the error and ends the program.
+    void networkStartFailed(const QString& message);
+
+private:
+    void CreateFolders();
+    void LoadSettings();
+    void LoadSmileysAndArchive();
+    void LoadLanguages();
+    void SetUpInboxAndLogFolders();
+    void StartWorkers();
+    void CreateFixedPages();
+    void ApplySettingsAndIdentity();
+    void EnableTimer();
+    bool StartNetwork();
+    void LoadPlugins();
+
+    void Shutdown();
+    QString EnsureFolderSetting(int id, const QString& fallbackName);
+
+    QString m_programFolder;
+    const Clock& m_clock;
+    Settings m_settings;
+    MainTimer m_mainTimer;
+    QTimer m_timer1;
+    QDateTime m_startTime;
+    QString m_inboxDir;
+    QString m_logDir;
+    bool m_closingForReal = false;
+    bool m_networkStarted = false;
+    bool m_shutDown = false;
+};

@@ -1,0 +1,90 @@
+#include "app/chatcore.h"
+#include "app/clock.h"
+#include "app/instancelock.h"
+#include "app/signalrelay.h"
+#include "app/startup.h"
+#include "app/version.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const char* const kHelp = R"(Runs a VelkChat peer in the terminal on the program folder given with --home.
+
+The folder is created when missing and holds everything the peer keeps (VELKOptions.xml, Inbox/, Logs/, ...),
+just like the folder of the desktop program. One peer runs per UDP/TCP port pair on a machine.
+
+The peer runs until standard input ends or it receives SIGINT or SIGTERM; then it leaves the network and
+writes its settings, as the desktop program does on Exit.)";
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velkchat-cli"));
+    QCoreApplication::setApplicationVersion(QLatin1String(Version::kMainCaption));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(kHelp));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("Program folder of this peer."),
+                                  QStringLiteral("DIR"));
+    parser.addOption(homeOption);
+    parser.process(app);
+
+    if (!parser.isSet(homeOption)) {
+        std::fprintf(stderr, "velkchat-cli: --home DIR is required (see --help)\n");
+        return 2;
+    }
+
+    const QString folder = Startup::NormaliseProgramFolder(parser.value(homeOption));
+    if (!Startup::BootstrapSettingsFile(folder)) {
+        std::fprintf(stderr, "velkchat-cli: cannot create %s%s\n", qPrintable(folder), Startup::kSettingsFileName);
+        return 1;
+    }
+    const QString portPair = Startup::ReadPortPair(folder);
+    InstanceLock lock;
+    if (!lock.TryAcquire(Startup::InstanceLockName(portPair))) {
+        std::fprintf(stderr, "velkchat-cli: another VelkChat already runs on ports %s\n", qPrintable(portPair));
+        return 3;
+    }
+
+    SystemClock clock;
+    ChatCore core(folder, clock);
+    QObject::connect(&core, &ChatCore::exitRequested, &app, [&] {
+        if (core.FormClose(false) == ChatCore::CloseAction::Close)
+            QCoreApplication::quit();
+    });
+    QObject::connect(&core, &ChatCore::networkStartFailed, &app, [&](const QString& message) {
+        QString text = message;
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        std::fprintf(stderr, "velkchat-cli: %s\n", qPrintable(text));
+        QCoreApplication::exit(1);
+    });
+
+    SignalRelay signalRelay({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&signalRelay, &SignalRelay::received, &core, [&core](int) { core.ExitChat(); });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &core, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            core.ExitChat();
+        }
+    });
+
+    core.FormCreate();
+    if (!core.NetworkStarted())
+        return 1;
+    std::printf("%s running in %s\n", Version::kMainCaption, qPrintable(folder));
+    std::fflush(stdout);
+    return app.exec();
+}

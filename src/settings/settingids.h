@@ -1,0 +1,22 @@
+#pragma once
+
+// Names for the setting ids the code reads by hand; the key table holds the paths and defaults.
+namespace SettingId {
+inline constexpr int Maximized = 120;
+inline constexpr int BoardMessage = 1007;
+inline constexpr int BoardMessageDate = 1008;
+inline constexpr int OldModeMessage = 1011;
+inline constexpr int OpenChat = 1104;
+inline constexpr int ShowInTaskbar = 1105;
+inline constexpr int RefreshTime = 1107;
+inline constexpr int DefaultGroup = 1111;
+inline constexpr int BalloonTime = 1405;
+inline constexpr int LogsDir = 1700;
+inline constexpr int DownloadDir = 2000;
+inline constexpr int UdpPort = 2400;
+inline constexpr int TcpPort = 2401;
+inline constexpr int BroadcastList = 2402;
+inline constexpr int Binding = 2403;
+inline constexpr int ConnectionType = 2450;
+inline constexpr int UserGroup = 3000;
+} // namespace SettingId

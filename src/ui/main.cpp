@@ -1,0 +1,49 @@
+#include "app/chatcore.h"
+#include "app/clock.h"
+#include "app/instancelock.h"
+#include "app/signalrelay.h"
+#include "app/startup.h"
+#include "app/version.h"
+#include "settings/settingids.h"
+#include "ui/velkmainform.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QTimer>
+#include <csignal>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VelkChat"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The program is portable: its folder is the folder of the executable.
+    const QString folder = Startup::NormaliseProgramFolder(QCoreApplication::applicationDirPath());
+    Startup::BootstrapSettingsFile(folder);
+    InstanceLock lock;
+    if (!lock.TryAcquire(Startup::InstanceLockName(Startup::ReadPortPair(folder))))
+        return 0;
+
+    SystemClock clock;
+    ChatCore core(folder, clock);
+    TVELKMainForm mainForm(core);
+
+    QObject::connect(&core, &ChatCore::networkStartFailed, &app, [&](const QString& message) {
+        QMessageBox::critical(nullptr, QLatin1String(Version::kDialogTitle), message);
+        QCoreApplication::exit(1);
+    });
+
+    // End of the desktop session and termination signals take the same road as Exit.
+    SignalRelay signalRelay({SIGINT, SIGTERM, SIGHUP});
+    QObject::connect(&signalRelay, &SignalRelay::received, &core, [&core](int) { core.ExitChat(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &core,
+                     [&core](QSessionManager&) { core.ExitChat(); });
+
+    core.FormCreate();
+    if (!core.NetworkStarted())
+        return 1;
+    if (core.settings().GetBool(SettingId::OpenChat))
+        mainForm.ShowMainWindow();
+    return app.exec();
+}

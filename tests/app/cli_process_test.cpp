@@ -1,0 +1,124 @@
+#include "support/waitfor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kCli = QStringLiteral(VELK_PROGRAM_DIR "/velkchat-cli");
+
+// A terminal peer started on a program folder, its standard input kept open.
+std::unique_ptr<QProcess> StartPeer(const QString& home) {
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(kCli);
+    p->setArguments({"--home", home});
+    p->start();
+    return p;
+}
+
+bool WaitRunning(QProcess& p) {
+    QByteArray out;
+    return WaitFor(
+        [&] {
+            out += p.readAllStandardOutput();
+            return out.contains("running");
+        },
+        10000);
+}
+
+bool WaitExited(QProcess& p) {
+    return p.state() == QProcess::NotRunning || p.waitForFinished(10000);
+}
+
+void SetPorts(const QString& home, int udp, int tcp) {
+    QDir().mkpath(home);
+    QFile f(home + "/VELKOptions.xml");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QString("<VelkChat><Setings><Connection><UDPPort>%1</UDPPort><TCPPort>%2</TCPPort></Connection>"
+                    "</Setings></VelkChat>")
+                .arg(udp)
+                .arg(tcp)
+                .toUtf8());
+}
+
+// Ports nobody else on this machine is likely to use, different per test run.
+int BasePort() {
+    return 20000 + static_cast<int>(QCoreApplication::applicationPid() % 20000);
+}
+
+TEST(CliProcess, OneCopyPerPortPairAndTheLockDiesWithItsHolder) {
+    QTemporaryDir dir;
+    const int port = BasePort();
+    SetPorts(dir.filePath("a"), port, port + 1);
+    SetPorts(dir.filePath("b"), port, port + 1);
+    SetPorts(dir.filePath("c"), port + 10, port + 1);
+
+    auto first = StartPeer(dir.filePath("a"));
+    ASSERT_TRUE(WaitRunning(*first)) << first->readAllStandardError().constData();
+
+    // Same ports in another folder: refused at once.
+    auto second = StartPeer(dir.filePath("b"));
+    ASSERT_TRUE(WaitExited(*second));
+    EXPECT_EQ(second->exitCode(), 3);
+
+    // Other ports: runs beside the first.
+    auto third = StartPeer(dir.filePath("c"));
+    ASSERT_TRUE(WaitRunning(*third));
+
+    // kill -9 skips every cleanup; the next copy must still start.
+    ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+    ASSERT_TRUE(WaitExited(*first));
+    auto again = StartPeer(dir.filePath("b"));
+    EXPECT_TRUE(WaitRunning(*again));
+
+    for (QProcess* p : {third.get(), again.get()}) {
+        p->closeWriteChannel();
+        EXPECT_TRUE(WaitExited(*p));
+    }
+}
+
+TEST(CliProcess, EndOfInputAndSignalsRunTheShutdownAndWriteTheSettings) {
+    QTemporaryDir dir;
+    const int port = BasePort() + 100;
+    struct Case {
+        const char* name;
+        int signal; // 0 = close standard input
+    };
+    for (const Case c : {Case{"eof", 0}, Case{"term", SIGTERM}, Case{"int", SIGINT}}) {
+        const QString home = dir.filePath(c.name);
+        SetPorts(home, port, port + 1);
+        auto p = StartPeer(home);
+        ASSERT_TRUE(WaitRunning(*p)) << c.name;
+        if (c.signal)
+            ::kill(static_cast<pid_t>(p->processId()), c.signal);
+        else
+            p->closeWriteChannel();
+        ASSERT_TRUE(WaitExited(*p)) << c.name;
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(p->exitCode(), 0) << c.name;
+
+        QFile f(home + "/VELKOptions.xml");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        // The folder settings chosen at start reached the disk with the final save.
+        EXPECT_TRUE(saved.contains("<Dir>" + QDir(home).absolutePath().toUtf8() + "/Inbox/</Dir>")) << saved.constData();
+        EXPECT_TRUE(QDir(home + "/Inbox").exists());
+        EXPECT_FALSE(QDir(home + "/Tools").exists());
+    }
+}
+
+TEST(CliProcess, HelpExplainsTheOptions) {
+    QProcess p;
+    p.start(kCli, {"--help"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(out.contains("--home")) << out.constData();
+}
+
+} // namespace
