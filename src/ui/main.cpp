@@ -8,22 +8,25 @@
 #include "ui/velkmainform.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QTimer>
 #include <csignal>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VelkChat"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    // The program is portable: its folder is the folder of the executable.
-    const QString folder = Startup::NormaliseProgramFolder(QCoreApplication::applicationDirPath());
+    // The program is portable: its folder is the folder of the executable. The lock is taken before the
+    // application object exists, so a second copy leaves without touching the display.
+    const QString folder =
+        Startup::NormaliseProgramFolder(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2));
     Startup::BootstrapSettingsFile(folder);
     InstanceLock lock;
     if (!lock.TryAcquire(Startup::InstanceLockName(Startup::ReadPortPair(folder))))
         return 0;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("VelkChat"));
+    QApplication::setQuitOnLastWindowClosed(false);
 
     SystemClock clock;
     ChatCore core(folder, clock);

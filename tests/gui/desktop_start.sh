@@ -5,6 +5,7 @@ set -euo pipefail
 progdir=$1
 command -v xvfb-run >/dev/null || { echo "SKIP: xvfb-run missing"; exit 0; }
 work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work/runtime"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 trap 'rm -rf "$work"' EXIT
 cp "$progdir/velkchat" "$work/"
 printf '<VelkChat><Setings><Connection><UDPPort>%d</UDPPort></Connection></Setings></VelkChat>' \
