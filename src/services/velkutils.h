@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace VelkUtils {
+
+// Names travel in 16-byte buffers on the other peers' side: at most 15 bytes.
+inline constexpr int kNameBytes = 15;
+
+// The first maxBytes bytes of the UTF-8 text, cut before a character that would not fit whole.
+QByteArray CutUtf8(const QByteArray& text, int maxBytes);
+
+// The computer name and the logon name as the system reports them, cut to kNameBytes.
+QString ComputerName();
+QString LogonName();
+
+} // namespace VelkUtils
