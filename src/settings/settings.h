@@ -16,13 +16,15 @@ class Settings {
 public:
     explicit Settings(const Clock& clock);
 
-    // Loads the document. A missing, unreadable or malformed file leaves an empty document (every setting then
-    // reads as its default) and returns false; the next SaveSettings overwrites the file.
+    // Loads the document. A missing, unreadable or malformed file leaves an empty document (every setting
+    // then reads as its default) and returns false; the next SaveSettings overwrites the file.
     bool Load(const QString& filePath);
+    // Same, from the bytes of a document; the file path is left as it was (tests, fuzzing).
+    bool LoadXml(const QByteArray& xml);
     QString FilePath() const { return m_filePath; }
 
-    // The value as text; never fails. A missing element is created with the default, an empty one reads as the
-    // default. The multi-line key returns its line breaks as CR LF.
+    // The value as text; never fails. A missing element is created with the default, an empty one reads as
+    // the default. The multi-line key returns its line breaks as CR LF.
     QString GetSetting(int id, const QString& parameter = {});
     // Typed reads; a value that does not convert reads as the key's default.
     int GetInt(int id, const QString& parameter = {});
@@ -69,6 +71,14 @@ public:
     static QString JoinBelList(const QStringList& items);
 
 private:
+    pugi::xml_node Root();
+    void ResetToEmpty();
+    QString ResolveDefault(const SettingKey& key);
+    // Formatting whitespace between elements is dropped on load, except under xml:space="preserve".
+    void DropFormattingWhitespace();
+    // Last tidy before writing: whitespace-only text directly below the root goes.
+    void RemoveRootWhitespace();
+
     const Clock& m_clock;
     QString m_filePath;
     pugi::xml_document m_doc;
