@@ -273,6 +273,9 @@ void AddSoundsTrayChannelsConnection(TableBuilder& t) {
     t.Add(2403, "Setings/Connection/Binding", T, "0.0.0.0");
     t.Add(2404, "Setings/Connection/MulticastGroup", T, "231.0.0.1");
     t.Add(2405, "Setings/Connection/MulticastTTL", I, 3);
+    // Shared key texts of the envelope: every peer of a network must hold the same ones.
+    t.Add(2406, "Setings/Connection/BroadcastKey", T, "KLUDpine");
+    t.Add(2407, "Setings/Connection/MulticastKey", T, "sorbelina");
     t.Add(2450, "Setings/Connection/Type", I, 0);
 
     t.Add(2500, "Setings/Plugins/Plugin[@name=\"%s\"]", B, "False");

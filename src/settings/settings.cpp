@@ -414,6 +414,21 @@ QString Settings::ResolveDefault(const SettingKey& key) {
 }
 
 QString Settings::GetSetting(int id, const QString& parameter) {
+    return Read(id, parameter, true);
+}
+
+QString Settings::PeekSetting(int id, const QString& parameter) {
+    return Read(id, parameter, false);
+}
+
+bool Settings::PeekBool(int id, const QString& parameter) {
+    if (const std::optional<bool> value = ParseBool(PeekSetting(id, parameter)))
+        return *value;
+    const std::optional<SettingKey> key = SettingKeyTable::Lookup(id, parameter);
+    return key && ParseBool(key->defaultValue).value_or(false);
+}
+
+QString Settings::Read(int id, const QString& parameter, bool create) {
     const std::optional<SettingKey> key = SettingKeyTable::Lookup(id, parameter);
     if (!key)
         return {};
@@ -427,6 +442,8 @@ QString Settings::GetSetting(int id, const QString& parameter) {
     std::optional<QString> defaultText;
     if (!node) {
         defaultText = ResolveDefault(*key);
+        if (!create)
+            return *defaultText;
         node = CreatePath(root, steps, *defaultText);
     }
     QString text = TextContent(node);

@@ -26,6 +26,10 @@ public:
     // The value as text; never fails. A missing element is created with the default, an empty one reads as
     // the default. The multi-line key returns its line breaks as CR LF.
     QString GetSetting(int id, const QString& parameter = {});
+    // The same without creating a missing element: for keys named by what peers send (their names), so a
+    // stream of strangers cannot grow the document.
+    QString PeekSetting(int id, const QString& parameter = {});
+    bool PeekBool(int id, const QString& parameter = {});
     // Typed reads; a value that does not convert reads as the key's default.
     int GetInt(int id, const QString& parameter = {});
     bool GetBool(int id, const QString& parameter = {});
@@ -72,6 +76,7 @@ public:
 
 private:
     pugi::xml_node Root();
+    QString Read(int id, const QString& parameter, bool create);
     void ResetToEmpty();
     QString ResolveDefault(const SettingKey& key);
     // Formatting whitespace between elements is dropped on load, except under xml:space="preserve".

@@ -1,0 +1,239 @@
+#include "net/datagramtransport.h"
+
+#include "net/envelope.h"
+#include "settings/settingids.h"
+#include "settings/settings.h"
+
+#include <QLoggingCategory>
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QUdpSocket>
+#include <QVariant>
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcNet, "velk.net")
+
+namespace {
+
+const QHostAddress kAnyAddress = QHostAddress(QHostAddress::AnyIPv4);
+const QString kAnyText = QStringLiteral("0.0.0.0");
+
+QHostAddress ParseIpv4(const QString& text) {
+    QHostAddress address;
+    if (!address.setAddress(text.trimmed()) || address.protocol() != QAbstractSocket::IPv4Protocol)
+        return QHostAddress();
+    return address;
+}
+
+// The interface that owns the address, for joining the group and choosing where multicast leaves.
+QNetworkInterface InterfaceOf(const QHostAddress& address) {
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry& entry : iface.addressEntries())
+            if (entry.ip() == address)
+                return iface;
+    return QNetworkInterface();
+}
+
+QString SourceText(const QHostAddress& address) {
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : address.toString();
+}
+
+} // namespace
+
+DatagramTransport::DatagramTransport(Settings& settings, QByteArray multicastIdentity, QObject* parent)
+    : QObject(parent), m_settings(settings), m_identity(std::move(multicastIdentity)) {
+    SetBroadcastList(m_settings.GetList(SettingId::BroadcastList));
+}
+
+DatagramTransport::~DatagramTransport() {
+    Close();
+}
+
+void DatagramTransport::SetBroadcastList(const QStringList& addresses) {
+    m_broadcastList = addresses;
+    m_broadcastAddresses.clear();
+    for (const QString& text : addresses) {
+        const QHostAddress address = ParseIpv4(text);
+        if (!address.isNull())
+            m_broadcastAddresses.push_back(address);
+    }
+}
+
+quint16 DatagramTransport::TcpPort() const {
+    return m_serverSocket1 ? m_serverSocket1->serverPort() : 0;
+}
+
+bool DatagramTransport::Open() {
+    Close();
+    const int type = m_settings.GetInt(SettingId::ConnectionType);
+    m_mode = static_cast<Mode>(((type % 3) + 3) % 3);
+    const int udpPort = m_settings.GetInt(SettingId::UdpPort);
+    const int tcpPort = m_settings.GetInt(SettingId::TcpPort);
+    if (udpPort == 0 && tcpPort == 0)
+        return false;
+    if (udpPort < 0 || udpPort > 65535 || tcpPort < 0 || tcpPort > 65535)
+        return false;
+    m_udpPort = static_cast<quint16>(udpPort);
+
+    bool ok = true;
+    switch (m_mode) {
+    case Mode::Broadcast:
+        ok = OpenBroadcast(m_udpPort) && OpenServerSocket(static_cast<quint16>(tcpPort));
+        break;
+    case Mode::Multicast:
+        ok = OpenMulticast(m_udpPort) && OpenServerSocket(static_cast<quint16>(tcpPort));
+        break;
+    case Mode::ClientServer:
+        break; // offered as a choice, opens nothing
+    }
+    if (!ok) {
+        Close();
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+bool DatagramTransport::OpenBroadcast(quint16 udpPort) {
+    m_udpServer = new QUdpSocket(this);
+    const auto bindMode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
+    const QHostAddress binding = ParseIpv4(m_settings.GetSetting(SettingId::Binding));
+    if (binding.isNull() || !m_udpServer->bind(binding, udpPort, bindMode)) {
+        // The stored address is not ours (any more): bind everywhere and remember that for the next start.
+        qCInfo(lcNet) << "binding" << m_settings.GetSetting(SettingId::Binding)
+                      << "failed, using all interfaces";
+        m_settings.SetSetting(SettingId::Binding, kAnyText);
+        delete m_udpServer;
+        m_udpServer = new QUdpSocket(this);
+        if (!m_udpServer->bind(kAnyAddress, udpPort, bindMode))
+            return false;
+    }
+    m_udpServer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferSize);
+    connect(m_udpServer, &QUdpSocket::readyRead, this, [this] { ReadPending(m_udpServer); });
+    return true;
+}
+
+bool DatagramTransport::OpenMulticast(quint16 udpPort) {
+    m_group = ParseIpv4(m_settings.GetSetting(SettingId::MulticastGroup));
+    if (m_group.isNull() || !m_group.isMulticast())
+        return false;
+    const QHostAddress binding = ParseIpv4(m_settings.GetSetting(SettingId::Binding));
+    const bool anyInterface = binding.isNull() || binding == kAnyAddress;
+    const QNetworkInterface iface = anyInterface ? QNetworkInterface() : InterfaceOf(binding);
+
+    // Sender: its source address and outgoing interface come from the binding.
+    m_mcastServer = new QUdpSocket(this);
+    if (!m_mcastServer->bind(anyInterface ? kAnyAddress : binding, 0))
+        return false;
+    m_mcastServer->setSocketOption(QAbstractSocket::MulticastTtlOption,
+                                   std::clamp(m_settings.GetInt(SettingId::MulticastTtl), 1, 255));
+    m_mcastServer->setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+    if (iface.isValid())
+        m_mcastServer->setMulticastInterface(iface);
+
+    // Receiver: bound to the group itself, so nothing but the group's traffic arrives; several peers on one
+    // machine share the port.
+    m_mcastClient = new QUdpSocket(this);
+    if (!m_mcastClient->bind(m_group, udpPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+        return false;
+    m_mcastClient->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferSize);
+    const bool joined = iface.isValid() ? m_mcastClient->joinMulticastGroup(m_group, iface)
+                                        : m_mcastClient->joinMulticastGroup(m_group);
+    if (!joined)
+        return false;
+    connect(m_mcastClient, &QUdpSocket::readyRead, this, [this] { ReadPending(m_mcastClient); });
+    return true;
+}
+
+bool DatagramTransport::OpenServerSocket(quint16 tcpPort) {
+    m_serverSocket1 = new QTcpServer(this);
+    // Listening on the bound address lets several peers of one machine (one per address) share the port.
+    const QHostAddress binding = ParseIpv4(m_settings.GetSetting(SettingId::Binding));
+    return m_serverSocket1->listen(binding.isNull() ? kAnyAddress : binding, tcpPort);
+}
+
+void DatagramTransport::Close() {
+    m_open = false;
+    for (QUdpSocket** socket : {&m_udpServer, &m_mcastClient, &m_mcastServer}) {
+        if (*socket) {
+            (*socket)->disconnect(this);
+            (*socket)->close();
+            (*socket)->deleteLater();
+            *socket = nullptr;
+        }
+    }
+    if (m_serverSocket1) {
+        m_serverSocket1->close();
+        m_serverSocket1->deleteLater();
+        m_serverSocket1 = nullptr;
+    }
+}
+
+void DatagramTransport::ReadPending(QUdpSocket* socket) {
+    while (socket && socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (datagram.data().isEmpty())
+            continue;
+        Q_EMIT datagramReceived(datagram.data(), SourceText(datagram.senderAddress()));
+        // A handler may have reset the connection; the socket is then gone.
+        if (socket != m_udpServer && socket != m_mcastClient)
+            return;
+    }
+}
+
+QList<QByteArray> DatagramTransport::SplitTargets(const QByteArray& targets) {
+    QByteArray normalised = targets;
+    normalised.replace('\r', '\n');
+    QList<QByteArray> lines = normalised.split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
+void DatagramTransport::TransmitDatagram(const QByteArray& targets, const QByteArray& scrambledFrame) {
+    if (!m_open)
+        return;
+    if (m_mode == Mode::Broadcast && m_udpServer) {
+        const QByteArray wire =
+            SealEnvelope(scrambledFrame, m_settings.GetSetting(SettingId::BroadcastKey).toUtf8());
+        if (targets == "*") {
+            for (const QHostAddress& address : m_broadcastAddresses)
+                m_udpServer->writeDatagram(wire, address, m_udpPort);
+            return;
+        }
+        for (const QByteArray& line : SplitTargets(targets)) {
+            const QHostAddress address = ParseIpv4(QString::fromLatin1(line));
+            if (!address.isNull())
+                m_udpServer->writeDatagram(wire, address, m_udpPort);
+        }
+        return;
+    }
+    if (m_mode == Mode::Multicast && m_mcastServer) {
+        const QByteArray key = m_settings.GetSetting(SettingId::MulticastKey).toUtf8();
+        const QByteArray inner = m_identity + scrambledFrame;
+        if (targets == "*") {
+            m_mcastServer->writeDatagram(SealEnvelope(inner, key), m_group, m_udpPort);
+            return;
+        }
+        for (const QByteArray& identity : SplitTargets(targets)) {
+            const QByteArray wire = kTargetedTag + SealEnvelope(inner, key + identity);
+            // One failing send ends the rest of this call.
+            if (m_mcastServer->writeDatagram(wire, m_group, m_udpPort) < 0)
+                return;
+        }
+    }
+}
+
+DatagramTransport::Opened DatagramTransport::OpenReceived(const QByteArray& raw,
+                                                          const QString& sourceIp) const {
+    if (m_mode == Mode::Multicast) {
+        const QByteArray key = m_settings.GetSetting(SettingId::MulticastKey).toUtf8();
+        const QByteArray inner = raw.startsWith(kTargetedTag)
+                                     ? OpenEnvelope(raw.mid(int(sizeof kTargetedTag) - 1), key + m_identity)
+                                     : OpenEnvelope(raw, key);
+        return {inner.mid(kIdentityLength), QString::fromLatin1(inner.left(kIdentityLength))};
+    }
+    return {OpenEnvelope(raw, m_settings.GetSetting(SettingId::BroadcastKey).toUtf8()), sourceIp};
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QStringList>
+#include <vector>
+
+class QTcpServer;
+class QUdpSocket;
+class Settings;
+
+// The sockets of one peer: UDP broadcast to a list of addresses, or one IP multicast group, plus the TCP
+// server socket of file transfers. Seals outgoing frames for the mode and opens incoming ones.
+class DatagramTransport : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { Broadcast = 0, Multicast = 1, ClientServer = 2 };
+    static constexpr int kReceiveBufferSize = 81920;
+    static constexpr char kTargetedTag[] = "VCMCAST";
+    static constexpr int kIdentityLength = 13;
+
+    // The multicast identity stands for this peer's address in multicast mode; it outlives resets.
+    DatagramTransport(Settings& settings, QByteArray multicastIdentity, QObject* parent = nullptr);
+    ~DatagramTransport() override;
+
+    // Opens the sockets of the configured mode. False when the ports are both 0 or a socket cannot open;
+    // a UDP binding that fails is retried once on every interface and the setting rewritten.
+    bool Open();
+    void Close();
+    bool IsOpen() const { return m_open; }
+    Mode CurrentMode() const { return m_mode; }
+    QByteArray MulticastIdentity() const { return m_identity; }
+    quint16 TcpPort() const;
+    QTcpServer* serverSocket1() const { return m_serverSocket1; }
+
+    // Targets for everybody in broadcast mode; kept in memory, written back at save.
+    void SetBroadcastList(const QStringList& addresses);
+    QStringList BroadcastList() const { return m_broadcastList; }
+
+    // Targets: "*" or addresses (broadcast) / identities (multicast), one per line. Sends the already
+    // scrambled frame. Failures are silent.
+    void TransmitDatagram(const QByteArray& targets, const QByteArray& scrambledFrame);
+
+    // The scrambled frame inside a received text and where answers to it go.
+    struct Opened {
+        QByteArray scrambledFrame;
+        QString replyAddress;
+    };
+    Opened OpenReceived(const QByteArray& raw, const QString& sourceIp) const;
+
+Q_SIGNALS:
+    // One datagram as it came off the wire, with its source IP address.
+    void datagramReceived(const QByteArray& raw, const QString& sourceIp);
+
+private:
+    bool OpenBroadcast(quint16 udpPort);
+    bool OpenMulticast(quint16 udpPort);
+    bool OpenServerSocket(quint16 tcpPort);
+    void ReadPending(QUdpSocket* socket);
+    static QList<QByteArray> SplitTargets(const QByteArray& targets);
+
+    Settings& m_settings;
+    QByteArray m_identity;
+    Mode m_mode = Mode::Broadcast;
+    bool m_open = false;
+    QUdpSocket* m_udpServer = nullptr;
+    QUdpSocket* m_mcastClient = nullptr;
+    QUdpSocket* m_mcastServer = nullptr;
+    QTcpServer* m_serverSocket1 = nullptr;
+    QHostAddress m_group;
+    quint16 m_udpPort = 0;
+    QStringList m_broadcastList;
+    std::vector<QHostAddress> m_broadcastAddresses;
+};
