@@ -2,6 +2,8 @@
 
 #include "app/clock.h"
 #include "app/startup.h"
+#include "net/envelope.h"
+#include "services/velkutils.h"
 #include "settings/settingids.h"
 
 #include <QDir>
@@ -26,9 +28,19 @@ template <typename F> void Guarded(const char* step, F&& f) {
 
 ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* parent)
     : QObject(parent), m_programFolder(Startup::NormaliseProgramFolder(programFolder)), m_clock(clock),
-      m_settings(clock), m_mainTimer(m_settings, clock) {
+      m_settings(clock), m_mainTimer(m_settings, clock),
+      m_network(m_settings, m_catalogue, RandomSalt(DatagramTransport::kIdentityLength)) {
     m_timer1.setInterval(MainTimer::kInterval);
     connect(&m_timer1, &QTimer::timeout, this, [this] { m_mainTimer.Timer1Timer(); });
+    InstallGatherers();
+}
+
+void ChatCore::InstallGatherers() {
+    using Step = Settings::GatherStep;
+    m_settings.SetGatherer(Step::Filters, [this](Settings&) { m_network.filter().Store(); });
+    m_settings.SetGatherer(Step::BroadcastAndNicks, [this](Settings& settings) {
+        settings.SetList(SettingId::BroadcastList, m_network.transport().BroadcastList());
+    });
 }
 
 ChatCore::~ChatCore() = default;
@@ -99,7 +111,12 @@ void ChatCore::CreateFixedPages() {
 }
 
 void ChatCore::ApplySettingsAndIdentity() {
+    LocalIdentity& local = m_network.Local();
+    local.computer = VelkUtils::ComputerName();
+    local.logon = VelkUtils::LogonName();
+    local.nick = local.computer;
     m_startTime = m_clock.Now();
+    m_network.LoadLists();
 }
 
 void ChatCore::EnableTimer() {
@@ -107,8 +124,7 @@ void ChatCore::EnableTimer() {
 }
 
 bool ChatCore::StartNetwork() {
-    // The transport joins here; until then there is nothing that can fail.
-    return true;
+    return m_network.StartNetwork();
 }
 
 void ChatCore::LoadPlugins() {
@@ -134,8 +150,9 @@ void ChatCore::Shutdown() {
         return;
     m_shutDown = true;
     m_timer1.stop();
-    // Workers are told to end, the network leaves every page and announces the departure, plugins unload and
-    // the archive is written here as those parts join; the settings always come last.
+    // Workers are told to end here as they join.
+    Guarded("network", [this] { m_network.StopNetwork(); });
+    // Plugins unload and the archive is written here as those parts join; the settings always come last.
     Guarded("save settings", [this] {
         if (!m_settings.SaveSettings())
             qCWarning(lcApp) << "could not write" << m_settings.FilePath();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/maintimer.h"
+#include "lang/catalogue.h"
+#include "net/network.h"
 #include "settings/settings.h"
 
 #include <QDateTime>
@@ -32,6 +34,8 @@ public:
     bool NetworkStarted() const { return m_networkStarted; }
 
     Settings& settings() { return m_settings; }
+    const Catalogue& catalogue() const { return m_catalogue; }
+    Network& network() { return m_network; }
     MainTimer& mainTimer() { return m_mainTimer; }
     const QDateTime& StartTime() const { return m_startTime; }
 
@@ -67,13 +71,16 @@ private:
     bool StartNetwork();
     void LoadPlugins();
 
+    void InstallGatherers();
     void Shutdown();
     QString EnsureFolderSetting(int id, const QString& fallbackName);
 
     QString m_programFolder;
     const Clock& m_clock;
     Settings m_settings;
+    Catalogue m_catalogue;
     MainTimer m_mainTimer;
+    Network m_network;
     QTimer m_timer1;
     QDateTime m_startTime;
     QString m_inboxDir;

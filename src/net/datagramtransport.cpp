@@ -44,9 +44,7 @@ QString SourceText(const QHostAddress& address) {
 } // namespace
 
 DatagramTransport::DatagramTransport(Settings& settings, QByteArray multicastIdentity, QObject* parent)
-    : QObject(parent), m_settings(settings), m_identity(std::move(multicastIdentity)) {
-    SetBroadcastList(m_settings.GetList(SettingId::BroadcastList));
-}
+    : QObject(parent), m_settings(settings), m_identity(std::move(multicastIdentity)) {}
 
 DatagramTransport::~DatagramTransport() {
     Close();

@@ -1,5 +1,6 @@
 #include "net/network.h"
 
+#include "settings/settingids.h"
 #include "settings/settings.h"
 
 Network::Network(Settings& settings, const Catalogue& catalogue, QByteArray multicastIdentity,
@@ -11,6 +12,11 @@ Network::Network(Settings& settings, const Catalogue& catalogue, QByteArray mult
     connect(
         &m_transport, &DatagramTransport::datagramReceived, this,
         [this](const QByteArray& raw, const QString& sourceIp) { m_link.ReceiveDatagram(raw, sourceIp); });
+}
+
+void Network::LoadLists() {
+    m_filter.Load();
+    m_transport.SetBroadcastList(m_settings.GetList(SettingId::BroadcastList));
 }
 
 bool Network::StartNetwork() {

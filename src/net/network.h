@@ -20,6 +20,10 @@ public:
     Network(Settings& settings, const Catalogue& catalogue, QByteArray multicastIdentity,
             QObject* parent = nullptr);
 
+    // The lists the program keeps in memory (filters, broadcast addresses), read at start; they are written
+    // back by the settings' gathering steps.
+    void LoadLists();
+
     // Opens the transport, then announces the user. False when the transport could not open.
     bool StartNetwork();
     // Leaves every page, announces the departure and closes the sockets.

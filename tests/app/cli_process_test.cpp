@@ -39,7 +39,9 @@ void SetPorts(const QString& home, int udp, int tcp) {
     QDir().mkpath(home);
     QFile f(home + "/VELKOptions.xml");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QString("<VelkChat><Setings><Connection><UDPPort>%1</UDPPort><TCPPort>%2</TCPPort></Connection>"
+    // Loopback only: tests never send onto the real network.
+    f.write(QString("<VelkChat><Setings><Connection><UDPPort>%1</UDPPort><TCPPort>%2</TCPPort>"
+                    "<Binding>127.0.0.1</Binding><BroadcastList>127.0.0.1</BroadcastList></Connection>"
                     "</Setings></VelkChat>")
                 .arg(udp)
                 .arg(tcp)
@@ -56,7 +58,7 @@ TEST(CliProcess, OneCopyPerPortPairAndTheLockDiesWithItsHolder) {
     const int port = BasePort();
     SetPorts(dir.filePath("a"), port, port + 1);
     SetPorts(dir.filePath("b"), port, port + 1);
-    SetPorts(dir.filePath("c"), port + 10, port + 1);
+    SetPorts(dir.filePath("c"), port + 10, port + 11);
 
     auto first = StartPeer(dir.filePath("a"));
     ASSERT_TRUE(WaitRunning(*first)) << first->readAllStandardError().constData();

@@ -80,8 +80,12 @@ TEST(DateTimeText, WritesAndParsesMonthFirstWithFixedSeparators) {
         EXPECT_FALSE(ParseDateTimeText(bad).has_value()) << bad;
 }
 
+// Connection type 2 opens no socket, so these tests never meet a real peer's ports.
+const QByteArray kNoSockets = "<VelkChat><Setings><Connection><Type>2</Type></Connection></Setings></VelkChat>";
+
 TEST(ChatCore, FirstStartCreatesTheFoldersButNotTools) {
     QTemporaryDir dir;
+    WriteAll(dir.filePath("VELKOptions.xml"), kNoSockets);
     ManualClock clock;
     ChatCore core(dir.path(), clock);
     core.FormCreate();
@@ -100,7 +104,7 @@ TEST(ChatCore, ExistingInboxAndLogFoldersAreKeptMissingOnesReplaced) {
     const QString inbox = elsewhere.path() + "/MyInbox/";
     QDir().mkpath(inbox);
     WriteAll(dir.filePath("VELKOptions.xml"),
-             ("<VelkChat><Setings><Download><Dir>" + inbox + "</Dir></Download><Logs><Dir>" + elsewhere.path() +
+             ("<VelkChat><Setings><Connection><Type>2</Type></Connection><Download><Dir>" + inbox + "</Dir></Download><Logs><Dir>" + elsewhere.path() +
               "/gone/</Dir></Logs></Setings></VelkChat>")
                  .toUtf8());
     ManualClock clock;
@@ -113,6 +117,7 @@ TEST(ChatCore, ExistingInboxAndLogFoldersAreKeptMissingOnesReplaced) {
 
 TEST(ChatCore, CloseBoxOnlyHidesAndExitRunsTheShutdownOrder) {
     QTemporaryDir dir;
+    WriteAll(dir.filePath("VELKOptions.xml"), kNoSockets);
     ManualClock clock;
     ChatCore core(dir.path(), clock);
     QSignalSpy exitSpy(&core, &ChatCore::exitRequested);
@@ -124,7 +129,7 @@ TEST(ChatCore, CloseBoxOnlyHidesAndExitRunsTheShutdownOrder) {
     EXPECT_EQ(core.FormClose(false), ChatCore::CloseAction::Minimize);
     EXPECT_FALSE(core.settings().GetBool(SettingId::Maximized));
     // Nothing reached the disk while running.
-    EXPECT_EQ(ReadAll(dir.filePath("VELKOptions.xml")), QByteArray());
+    EXPECT_EQ(ReadAll(dir.filePath("VELKOptions.xml")), kNoSockets);
 
     core.ExitChat();
     EXPECT_TRUE(core.ClosingForReal());

@@ -8,8 +8,10 @@ work=$(mktemp -d)
 export XDG_RUNTIME_DIR="$work/runtime"; mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 trap 'rm -rf "$work"' EXIT
 cp "$progdir/velkchat" "$work/"
-printf '<VelkChat><Setings><Connection><UDPPort>%d</UDPPort></Connection></Setings></VelkChat>' \
-  $((30000 + $$ % 20000)) >"$work/VELKOptions.xml"
+# Loopback only: tests never send onto the real network.
+port=$((30000 + $$ % 20000))
+printf '<VelkChat><Setings><Connection><UDPPort>%d</UDPPort><TCPPort>%d</TCPPort><Binding>127.0.0.1</Binding>'\
+'<BroadcastList>127.0.0.1</BroadcastList></Connection></Setings></VelkChat>' $port $((port + 1)) >"$work/VELKOptions.xml"
 
 xvfb-run -a -s "-screen 0 1024x700x24" bash -euo pipefail -c '
   work="$1"
