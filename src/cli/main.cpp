@@ -4,6 +4,7 @@
 #include "app/signalrelay.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "cli/clipeer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,7 +21,9 @@ The folder is created when missing and holds everything the peer keeps (VELKOpti
 just like the folder of the desktop program. One peer runs per UDP/TCP port pair on a machine.
 
 The peer runs until standard input ends or it receives SIGINT or SIGTERM; then it leaves the network and
-writes its settings, as the desktop program does on Exit.)";
+writes its settings, as the desktop program does on Exit.
+
+)";
 
 } // namespace
 
@@ -30,12 +33,16 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QLatin1String(Version::kMainCaption));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(kHelp));
+    parser.setApplicationDescription(QString::fromUtf8(kHelp + CliPeer::HelpText()));
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("Program folder of this peer."),
                                   QStringLiteral("DIR"));
     parser.addOption(homeOption);
+    QCommandLineOption traceOption(QStringLiteral("trace"),
+                                   QStringLiteral("Print every datagram received: \"recv IP REPLY nick/computer/logon "
+                                                  "PAYLOAD\"."));
+    parser.addOption(traceOption);
     parser.process(app);
 
     if (!parser.isSet(homeOption)) {
@@ -71,14 +78,29 @@ int main(int argc, char* argv[]) {
     SignalRelay signalRelay({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&signalRelay, &SignalRelay::received, &core, [&core](int) { core.ExitChat(); });
 
+    CliPeer peer(core, parser.isSet(traceOption));
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &core, [&] {
         char buffer[4096];
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
             input.setEnabled(false);
             core.ExitChat();
+            return;
         }
+        pending.append(buffer, n);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            QByteArray line = pending.left(end);
+            pending.remove(0, end + 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            peer.HandleLine(line);
+        }
+        // A line without end that grows past any sensible input is dropped.
+        if (pending.size() > 1 << 20)
+            pending.clear();
     });
 
     core.FormCreate();

@@ -108,3 +108,28 @@ void Catalogue::Replace(int n, const QString& text) {
 void Catalogue::Reset() {
     m_texts = BuiltInTexts();
 }
+
+QString Catalogue::Format(const QString& pattern, std::initializer_list<QString> args) {
+    QString out;
+    out.reserve(pattern.size() + 32);
+    auto next = args.begin();
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c != QLatin1Char('%') || i + 1 >= pattern.size()) {
+            out += c;
+            continue;
+        }
+        const QChar spec = pattern[i + 1];
+        if (spec == QLatin1Char('s') || spec == QLatin1Char('d')) {
+            if (next != args.end())
+                out += *next++;
+            ++i;
+        } else if (spec == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

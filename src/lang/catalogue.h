@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 
 // The translatable messages of the main window, built-in in Romanian; a language file may replace any entry.
 class Catalogue {
@@ -20,6 +21,10 @@ public:
     void Reset();
 
     static QString BuiltIn(int n);
+
+    // Fills "%s" and "%d" in order with the given texts ("%%" is a percent sign); what is missing stays
+    // empty, so a translated text with too many placeholders cannot read past the arguments.
+    static QString Format(const QString& pattern, std::initializer_list<QString> args);
 
 private:
     QStringList m_texts;

@@ -26,13 +26,20 @@ QHostAddress ParseIpv4(const QString& text) {
     return address;
 }
 
-// The interface that owns the address, for joining the group and choosing where multicast leaves.
+// The interface that owns the address, for joining the group and choosing where multicast leaves. Any
+// address of 127.0.0.0/8 is local without being listed, so a subnet match counts too.
 QNetworkInterface InterfaceOf(const QHostAddress& address) {
-    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces())
-        for (const QNetworkAddressEntry& entry : iface.addressEntries())
+    QNetworkInterface inSubnet;
+    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
             if (entry.ip() == address)
                 return iface;
-    return QNetworkInterface();
+            if (!inSubnet.isValid() && entry.ip().protocol() == QAbstractSocket::IPv4Protocol &&
+                address.isInSubnet(entry.ip(), entry.prefixLength()))
+                inSubnet = iface;
+        }
+    }
+    return inSubnet;
 }
 
 QString SourceText(const QHostAddress& address) {

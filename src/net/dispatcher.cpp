@@ -49,6 +49,7 @@ void Dispatcher::DispatchPayload(const Sender& sender, const QByteArray& payload
     // Also drops what a wrong key turned into garbage.
     if (sender.nick.isEmpty() || sender.computer.isEmpty())
         return;
+    Q_EMIT dispatched(sender, payload);
     const QByteArray kind = payload.left(4);
     const QByteArray content = payload.mid(4);
     int event = 0;
@@ -90,7 +91,7 @@ int Dispatcher::DispatchCommand(const Sender& sender, const QByteArray& content)
 }
 
 int Dispatcher::ReportBlocked(const Sender& sender, int pageIndex, int catalogueEntry) {
-    const QString text = m_catalogue(catalogueEntry).arg(m_displayName(sender));
+    const QString text = Catalogue::Format(m_catalogue(catalogueEntry), {m_displayName(sender)});
     if (m_settings.GetBool(SettingId::SystemMessageShow1 + kSystemEventFiltered - 1))
         Q_EMIT systemLine(pageIndex, text);
     if (m_settings.GetBool(SettingId::SystemMessageBalloon1 + kSystemEventFiltered - 1))

@@ -49,6 +49,8 @@ public:
     bool IsSelf(const Sender& sender) const;
 
 Q_SIGNALS:
+    // Every payload from a sender with a name and a computer, before routing (tracing, tests).
+    void dispatched(const Sender& sender, const QByteArray& payload);
     // A notification event for sounds, the tray, bringing the window forward and online alerts.
     void notification(int event, const Sender& sender);
     // An event for the plugins, with its texts.

@@ -1,0 +1,127 @@
+#include "net/envelope.h"
+#include "settings/settingids.h"
+#include "support/peernetwork.h"
+#include "support/waitfor.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Mode = PeerNetwork::Mode;
+
+class BothModes : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(BothModes, ADatagramForEverybodyIsDispatchedOnceByEveryPeerItsSenderIncluded) {
+    PeerNetwork net(3, GetParam());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(net[i].started) << i;
+
+    net[0].network().SendDatagram("*", "TEXT0hello");
+    ASSERT_TRUE(net.WaitAllReceived("TEXT0hello", {0, 1, 2}));
+    ASSERT_TRUE(net.Settle(1));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(net[i].Count("TEXT0hello"), 1) << i;
+        const Sender& from = net[i].senders[net[i].payloads.indexOf("TEXT0hello")];
+        EXPECT_EQ(from.nick, QString("peer0"));
+        EXPECT_EQ(from.computer, QString("PC0"));
+        EXPECT_EQ(from.logon, QString("user0"));
+        EXPECT_EQ(from.sourceIp, QString("127.0.0.2"));
+        const QString expectedReply = GetParam() == Mode::Multicast
+                                          ? QString::fromLatin1(net[0].network().transport().MulticastIdentity())
+                                          : QString("127.0.0.2");
+        EXPECT_EQ(from.replyAddress, expectedReply);
+    }
+}
+
+TEST_P(BothModes, ATargetedDatagramIsOpenedOnlyByItsAddressee) {
+    PeerNetwork net(3, GetParam());
+    const auto target = [&](int i) {
+        return GetParam() == Mode::Multicast ? net[i].network().transport().MulticastIdentity()
+                                             : net[i].address.toUtf8();
+    };
+    net[0].network().SendDatagram(target(2) + "\r\n\r\n", "COMD/PING");
+    ASSERT_TRUE(net.WaitAllReceived("COMD/PING", {2}));
+    ASSERT_TRUE(net.Settle(1));
+    EXPECT_EQ(net[0].Count("COMD/PING"), 0);
+    EXPECT_EQ(net[1].Count("COMD/PING"), 0);
+    EXPECT_EQ(net[2].Count("COMD/PING"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PeerNetwork, BothModes, ::testing::Values(Mode::Broadcast, Mode::Multicast),
+                         [](const auto& info) { return info.param == Mode::Broadcast ? "Broadcast" : "Multicast"; });
+
+TEST(PeerNetwork, TwentyPeersHearEachOther) {
+    PeerNetwork net(20, Mode::Broadcast);
+    std::vector<int> all;
+    for (int i = 0; i < 20; ++i)
+        all.push_back(i);
+    for (int i = 0; i < 20; ++i)
+        net[i].network().SendDatagram("*", "TEXT0from" + QByteArray::number(i));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(net.WaitAllReceived("TEXT0from" + QByteArray::number(i), all)) << i;
+    ASSERT_TRUE(net.Settle());
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(net[i].payloads.size(), 21) << i; // 20 lines and the marker
+}
+
+TEST(PeerNetwork, ConnectionTypeTwoOpensAndSendsNothing) {
+    PeerNetwork net(3, Mode::Broadcast, {"<Type>2</Type>"});
+    // The extra Type comes first and wins the lookup.
+    ASSERT_TRUE(net[0].started);
+    EXPECT_EQ(net[0].network().transport().CurrentMode(), DatagramTransport::Mode::ClientServer);
+    net[0].network().SendDatagram("*", "TEXT0silent");
+    ASSERT_TRUE(net.Settle(1));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(net[i].Count("TEXT0silent"), 0) << i;
+    EXPECT_TRUE(net[0].payloads.isEmpty());
+}
+
+TEST(PeerNetwork, ConnectionTypeIsTakenModuloThree) {
+    PeerNetwork net(2, Mode::Broadcast, {"<Type>3</Type>", "<Type>4</Type>"});
+    EXPECT_EQ(net[0].network().transport().CurrentMode(), DatagramTransport::Mode::Broadcast);
+    EXPECT_EQ(net[1].network().transport().CurrentMode(), DatagramTransport::Mode::Multicast);
+}
+
+// A single core with the given connection settings, started as the program starts.
+struct SinglePeer {
+    QTemporaryDir dir;
+    ManualClock clock;
+    std::unique_ptr<ChatCore> core;
+    QString failure;
+
+    explicit SinglePeer(const QByteArray& connection) {
+        QFile file(dir.filePath("VELKOptions.xml"));
+        file.open(QIODevice::WriteOnly);
+        file.write("<VelkChat><Setings><Connection>" + connection + "</Connection></Setings></VelkChat>");
+        file.close();
+        core = std::make_unique<ChatCore>(dir.path(), clock);
+        QObject::connect(core.get(), &ChatCore::networkStartFailed, [this](const QString& m) { failure = m; });
+        core->FormCreate();
+    }
+};
+
+TEST(PeerNetwork, BothPortsZeroFailToStartOneZeroGoesOn) {
+    const QByteArray loopback = "<Binding>127.0.0.2</Binding><BroadcastList>127.0.0.2</BroadcastList>";
+    SinglePeer both(loopback + "<UDPPort>0</UDPPort><TCPPort>0</TCPPort>");
+    EXPECT_FALSE(both.core->NetworkStarted());
+    EXPECT_TRUE(both.failure.startsWith("VelkChat could not start the UDP server\r\r"));
+
+    const QByteArray port = QByteArray::number(PeerNetwork::FreshPortPair());
+    SinglePeer tcpZero(loopback + "<UDPPort>" + port + "</UDPPort><TCPPort>0</TCPPort>");
+    EXPECT_TRUE(tcpZero.core->NetworkStarted());
+    EXPECT_TRUE(tcpZero.failure.isEmpty());
+}
+
+TEST(PeerNetwork, AnAddressThatIsNotOursFallsBackToAllInterfacesAndIsRewritten) {
+    const QByteArray port = QByteArray::number(PeerNetwork::FreshPortPair());
+    // TEST-NET-3: never a local address. Nothing is sent in this test.
+    SinglePeer peer("<Binding>203.0.113.7</Binding><BroadcastList>127.0.0.1</BroadcastList><UDPPort>" + port +
+                    "</UDPPort><TCPPort>" + QByteArray::number(port.toInt() + 1) + "</TCPPort>");
+    EXPECT_TRUE(peer.core->NetworkStarted());
+    EXPECT_EQ(peer.core->settings().GetSetting(SettingId::Binding), QString("0.0.0.0"));
+}
+
+} // namespace

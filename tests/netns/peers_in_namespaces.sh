@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Whole terminal peers on separate hosts: three network namespaces joined by veth pairs to a bridge that
+# lives in a fourth. Each peer runs with default settings except the connection type, so broadcast mode uses
+# the real limited broadcast 255.255.255.255. Needs root (ip netns); skips otherwise.
+# Usage: peers_in_namespaces.sh PROGRAM_DIR
+set -euo pipefail
+progdir=$(realpath "$1")
+cli=$progdir/velkchat-cli
+
+if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! ip netns list >/dev/null 2>&1; then
+  echo "SKIP: needs root and iproute2 to create network namespaces"
+  exit 77
+fi
+
+tag=vc$$
+sw=${tag}sw
+hosts=(${tag}a ${tag}b ${tag}c)
+work=$(mktemp -d)
+pids=()
+
+cleanup() {
+  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
+  for h in "${hosts[@]}" "$sw"; do ip netns del "$h" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; for f in "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
+
+ip netns add "$sw"
+ip -n "$sw" link add br0 type bridge
+ip -n "$sw" link set br0 up
+i=0
+for h in "${hosts[@]}"; do
+  i=$((i + 1))
+  ip netns add "$h"
+  ip link add "v$i$tag" type veth peer name "p$i$tag"
+  ip link set "v$i$tag" netns "$h"
+  ip link set "p$i$tag" netns "$sw"
+  ip -n "$sw" link set "p$i$tag" master br0 up
+  ip -n "$h" link set lo up
+  ip -n "$h" link set "v$i$tag" name eth0
+  ip -n "$h" addr add "10.77.0.$i/24" dev eth0
+  ip -n "$h" link set eth0 up
+  # A default route lets the limited broadcast and the multicast group leave through eth0.
+  ip -n "$h" route add default dev eth0
+done
+
+# Starts one peer per host with the given connection type; its output goes to $work/NAME.out.
+start_peers() {
+  local type=$1
+  pids=()
+  for h in "${hosts[@]}"; do
+    mkdir -p "$work/$type/$h"
+    printf '<VelkChat><Setings><Connection><Type>%s</Type></Connection></Setings></VelkChat>' "$type" \
+      >"$work/$type/$h/VELKOptions.xml"
+    mkfifo "$work/$h.in"
+    ip netns exec "$h" "$cli" --home "$work/$type/$h" --trace <"$work/$h.in" >"$work/$h.out" 2>&1 &
+    pids+=($!)
+    exec {fd}>"$work/$h.in"
+    eval "in_$h=$fd"
+  done
+  for h in "${hosts[@]}"; do
+    for _ in $(seq 100); do grep -q running "$work/$h.out" && break; sleep 0.1; done
+    grep -q running "$work/$h.out" || fail "peer $h did not start"
+  done
+}
+
+send() { local h=$1; shift; local fd; eval "fd=\$in_$h"; printf '%s\n' "$*" >&"$fd"; }
+
+wait_line() {
+  local h=$1 pattern=$2
+  for _ in $(seq 100); do grep -qF -- "$pattern" "$work/$h.out" && return 0; sleep 0.1; done
+  fail "$h never printed: $pattern"
+}
+
+count() { grep -cF -- "$2" "$work/$1.out" || true; }
+
+stop_peers() {
+  for h in "${hosts[@]}"; do local fd; eval "fd=\$in_$h"; exec {fd}>&-; done
+  for p in "${pids[@]}"; do wait "$p" || fail "a peer exited with status $?"; done
+  pids=()
+  rm -f "$work"/*.in
+}
+
+a=${hosts[0]} b=${hosts[1]} c=${hosts[2]}
+
+for type in 0 1; do
+  start_peers "$type"
+  send "$a" "::raw TEXT0hello from a"
+  for h in "$a" "$b" "$c"; do wait_line "$h" "TEXT0hello from a"; done
+  # The same send once more must show twice: the duplicate filter keys on the sealed text, not the content.
+  send "$b" "::raw TEXT0marker"
+  for h in "$a" "$b" "$c"; do wait_line "$h" "TEXT0marker"; done
+  for h in "$a" "$b" "$c"; do
+    [ "$(count "$h" "TEXT0hello from a")" -eq 1 ] || fail "type $type: $h dispatched the line $(count "$h" "TEXT0hello from a") times"
+  done
+  grep -q "recv 10.77.0.1 " "$work/$b.out" || fail "type $type: source address of a not seen by b"
+
+  if [ "$type" = 1 ]; then
+    # Targeted multicast: only the addressee opens it.
+    send "$c" "::whoami"
+    wait_line "$c" "me "
+    id_c=$(grep '^me ' "$work/$c.out" | awk '{print $3}')
+    send "$a" "::rawto $id_c COMD/PING"
+    wait_line "$c" "COMD/PING"
+    send "$b" "::raw TEXT0marker2"
+    for h in "$a" "$b" "$c"; do wait_line "$h" "TEXT0marker2"; done
+    [ "$(count "$b" "COMD/PING")" -eq 0 ] || fail "b opened a datagram addressed to c"
+    [ "$(count "$a" "COMD/PING")" -eq 0 ] || fail "a opened a datagram addressed to c"
+  fi
+  stop_peers
+done
+
+echo OK
