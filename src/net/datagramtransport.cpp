@@ -231,14 +231,18 @@ void DatagramTransport::TransmitDatagram(const QByteArray& targets, const QByteA
     }
 }
 
-DatagramTransport::Opened DatagramTransport::OpenReceived(const QByteArray& raw,
-                                                          const QString& sourceIp) const {
-    if (m_mode == Mode::Multicast) {
-        const QByteArray key = m_settings.GetSetting(SettingId::MulticastKey).toUtf8();
-        const QByteArray inner = raw.startsWith(kTargetedTag)
-                                     ? OpenEnvelope(raw.mid(int(sizeof kTargetedTag) - 1), key + m_identity)
-                                     : OpenEnvelope(raw, key);
+DatagramTransport::Opened DatagramTransport::OpenReceived(const QByteArray& raw, const QString& sourceIp) const {
+    const int keyId = m_mode == Mode::Multicast ? SettingId::MulticastKey : SettingId::BroadcastKey;
+    return OpenWire(m_mode, raw, sourceIp, m_settings.GetSetting(keyId).toUtf8(), m_identity);
+}
+
+DatagramTransport::Opened DatagramTransport::OpenWire(Mode mode, const QByteArray& raw, const QString& sourceIp,
+                                                      const QByteArray& key, const QByteArray& ownIdentity) {
+    if (mode == Mode::Multicast) {
+        const qsizetype tagLength = qsizetype(sizeof kTargetedTag) - 1;
+        const QByteArray inner = raw.startsWith(kTargetedTag) ? OpenEnvelope(raw.mid(tagLength), key + ownIdentity)
+                                                              : OpenEnvelope(raw, key);
         return {inner.mid(kIdentityLength), QString::fromLatin1(inner.left(kIdentityLength))};
     }
-    return {OpenEnvelope(raw, m_settings.GetSetting(SettingId::BroadcastKey).toUtf8()), sourceIp};
+    return {OpenEnvelope(raw, key), sourceIp};
 }

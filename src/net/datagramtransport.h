@@ -48,6 +48,9 @@ public:
         QString replyAddress;
     };
     Opened OpenReceived(const QByteArray& raw, const QString& sourceIp) const;
+    // The same for a given mode, key text and own identity.
+    static Opened OpenWire(Mode mode, const QByteArray& raw, const QString& sourceIp, const QByteArray& key,
+                           const QByteArray& ownIdentity);
 
 Q_SIGNALS:
     // One datagram as it came off the wire, with its source IP address.

@@ -18,7 +18,12 @@ void FrameLink::SendDatagram(const QByteArray& targets, const QByteArray& payloa
 
 void FrameLink::ReceiveDatagram(const QByteArray& raw, const QString& sourceIp) {
     const DatagramTransport::Opened opened = m_transport.OpenReceived(raw, sourceIp);
-    const Frame frame = ParseFrame(Unscramble(opened.scrambledFrame));
+    ReceiveOpened(raw, sourceIp, opened.scrambledFrame, opened.replyAddress);
+}
+
+void FrameLink::ReceiveOpened(const QByteArray& raw, const QString& sourceIp, const QByteArray& scrambledFrame,
+                              const QString& replyAddress) {
+    const Frame frame = ParseFrame(Unscramble(scrambledFrame));
 
     // Copies of one send are byte-identical; a new send carries new salts and always passes. Commands are
     // only filtered per source address.
@@ -35,6 +40,6 @@ void FrameLink::ReceiveDatagram(const QByteArray& raw, const QString& sourceIp) 
     sender.computer = QString::fromUtf8(frame.computer);
     sender.logon = QString::fromUtf8(frame.logon);
     sender.sourceIp = sourceIp;
-    sender.replyAddress = opened.replyAddress;
+    sender.replyAddress = replyAddress;
     m_dispatcher.DispatchPayload(sender, frame.payload);
 }

@@ -18,6 +18,9 @@ public:
     void SendDatagram(const QByteArray& targets, const QByteArray& payload);
 
     void ReceiveDatagram(const QByteArray& raw, const QString& sourceIp);
+    // The rest of the receive path once the transport has opened the envelope.
+    void ReceiveOpened(const QByteArray& raw, const QString& sourceIp, const QByteArray& scrambledFrame,
+                       const QString& replyAddress);
 
 private:
     DatagramTransport& m_transport;
