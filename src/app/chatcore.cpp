@@ -140,6 +140,14 @@ ChatCore::CloseAction ChatCore::FormClose(bool windowMaximized) {
     return CloseAction::Close;
 }
 
+void ChatCore::ApplicationEvents1Activate() {
+    m_network.SendDatagram("*", "COMD/ZZZZ0");
+}
+
+void ChatCore::ApplicationEvents1Deactivate() {
+    m_network.SendDatagram("*", "COMD/ZZZZ1");
+}
+
 void ChatCore::ExitChat() {
     m_closingForReal = true;
     Q_EMIT exitRequested();

@@ -27,6 +27,10 @@ public:
     enum class CloseAction { Minimize, MinimizeAndHide, Close };
     CloseAction FormClose(bool windowMaximized);
 
+    // The program gained or lost the input focus: the peers learn whether the user is looking.
+    void ApplicationEvents1Activate();
+    void ApplicationEvents1Deactivate();
+
     // The real end (menu Exit, tray, end of session, a signal). Asks the owner to close the main window.
     void ExitChat();
 

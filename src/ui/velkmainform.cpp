@@ -35,6 +35,12 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     CreateTrayIcon();
 
     connect(&m_core, &ChatCore::exitRequested, this, [this] { close(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            m_core.ApplicationEvents1Activate();
+        else if (state == Qt::ApplicationInactive)
+            m_core.ApplicationEvents1Deactivate();
+    });
     m_core.mainTimer().tasks.userIsLooking = [this] { return UserIsLooking(); };
 }
 
