@@ -3,60 +3,76 @@
 #include <QByteArrayView>
 #include <QRandomGenerator>
 
-#include <nettle/blowfish.h>
-#include <nettle/sha1.h>
+// OpenSSL 3 deprecates its low-level SHA-1 and Blowfish calls. They stay because BF_set_key is the fastest
+// key schedule on offer and the schedule dominates a datagram's cost; the EVP layer would add a fetch and
+// an allocation per datagram.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/blowfish.h>
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
 
 #include <array>
-#include <cstring>
-#include <string.h>
+#include <initializer_list>
 
 namespace {
 
 constexpr int kSaltLength = 8;
 constexpr quint32 kSaltRange = 987654321;
-constexpr size_t kBlock = BLOWFISH_BLOCK_SIZE;
+constexpr qsizetype kBlock = BF_BLOCK;
+// BF_set_key would take up to 72 bytes, but the cipher is defined for 56 at most.
+constexpr qsizetype kMaxKeyBytes = 56;
 
-// Unlike memset, explicit_bzero is never dropped as a dead store, so key material really leaves memory.
+// Unlike memset, OPENSSL_cleanse is never dropped as a dead store, so key material really leaves memory.
 void Wipe(void* data, size_t size) {
-    explicit_bzero(data, size);
+    OPENSSL_cleanse(data, size);
 }
 
-const uint8_t* Bytes(QByteArrayView bytes) {
-    return reinterpret_cast<const uint8_t*>(bytes.data());
+const unsigned char* Bytes(QByteArrayView bytes) {
+    return reinterpret_cast<const unsigned char*>(bytes.data());
 }
 
-void HashUpdate(sha1_ctx& hash, QByteArrayView bytes) {
-    sha1_update(&hash, static_cast<size_t>(bytes.size()), Bytes(bytes));
+// SHA-1 over the parts in order. Low-level calls on purpose: in OpenSSL 3, SHA1() and EVP_Digest fetch the
+// algorithm on every call, six to nine times the cost of hashing a salted key text.
+void Sha1(std::initializer_list<QByteArrayView> parts, unsigned char (&digest)[SHA_DIGEST_LENGTH]) {
+    SHA_CTX hash;
+    SHA1_Init(&hash);
+    for (QByteArrayView part : parts)
+        SHA1_Update(&hash, part.data(), static_cast<size_t>(part.size()));
+    SHA1_Final(digest, &hash);
+    // The context still holds the last input block, which may contain the key text.
+    Wipe(&hash, sizeof hash);
 }
 
-// nettle's blowfish_set_key answers 0 for "weak" keys (an S-box entry repeated) but keys the context fully
-// anyway. Salted keys hit that about once in 30,000 datagrams, and the peer encrypts them like any other.
-void SetBlowfishKey(blowfish_ctx& ctx, const uint8_t* key, size_t size) {
-    static_cast<void>(blowfish_set_key(&ctx, size, key));
+// BF_LONG is a macro for a multi-word type name, unusable in a functional cast.
+using Word = BF_LONG;
+
+// BF_encrypt works on two 32-bit words holding the block's bytes in big-endian order.
+Word LoadBigEndian(const unsigned char* p) {
+    return Word{p[0]} << 24 | Word{p[1]} << 16 | Word{p[2]} << 8 | Word{p[3]};
+}
+void StoreBigEndian(Word word, unsigned char* p) {
+    p[0] = static_cast<unsigned char>(word >> 24);
+    p[1] = static_cast<unsigned char>(word >> 16);
+    p[2] = static_cast<unsigned char>(word >> 8);
+    p[3] = static_cast<unsigned char>(word);
 }
 
 // The cipher state of one datagram: key from SHA-1 (salt 1 + key text + salt 2), shift register started at
-// the encryption of a zero block. Wiped on destruction; nothing survives the call that made it.
+// the encryption of a zero block. BF_set_key has no weak-key check, which is right here: the peer keys such
+// salts like any other. Wiped on destruction; nothing survives the call that made it.
 class EnvelopeCipher {
 public:
     EnvelopeCipher(QByteArrayView salt1, QByteArrayView keyText, QByteArrayView salt2) {
-        sha1_ctx hash;
-        sha1_init(&hash);
-        HashUpdate(hash, salt1);
-        HashUpdate(hash, keyText);
-        HashUpdate(hash, salt2);
-        uint8_t key[SHA1_DIGEST_SIZE];
-        sha1_digest(&hash, sizeof key, key);
-        SetBlowfishKey(m_ctx, key, sizeof key);
-        // The hash context still holds the key text in its block buffer.
-        Wipe(&hash, sizeof hash);
+        unsigned char key[SHA_DIGEST_LENGTH];
+        Sha1({salt1, keyText, salt2}, key);
+        BF_set_key(&m_key, sizeof key, key);
         Wipe(key, sizeof key);
 
-        std::memset(m_register, 0, sizeof m_register);
-        blowfish_encrypt(&m_ctx, kBlock, m_register, m_register);
+        m_register[0] = m_register[1] = 0;
+        BF_encrypt(m_register, &m_key);
     }
     ~EnvelopeCipher() {
-        Wipe(&m_ctx, sizeof m_ctx);
+        Wipe(&m_key, sizeof m_key);
         Wipe(m_register, sizeof m_register);
         Wipe(m_keystream, sizeof m_keystream);
     }
@@ -66,32 +82,36 @@ public:
     // CFB-8: one block encryption per byte; the register always takes in the ciphertext byte.
     void Encrypt(char* data, qsizetype size) {
         for (qsizetype i = 0; i < size; ++i) {
-            const auto c = static_cast<uint8_t>(static_cast<uint8_t>(data[i]) ^ NextKeystreamByte());
+            const auto c = static_cast<Word>(static_cast<quint8>(data[i]) ^ NextKeystreamByte());
             data[i] = static_cast<char>(c);
             Shift(c);
         }
     }
     void Decrypt(char* data, qsizetype size) {
         for (qsizetype i = 0; i < size; ++i) {
-            const auto c = static_cast<uint8_t>(data[i]);
+            const auto c = Word{static_cast<quint8>(data[i])};
             data[i] = static_cast<char>(c ^ NextKeystreamByte());
             Shift(c);
         }
     }
 
 private:
-    uint8_t NextKeystreamByte() {
-        blowfish_encrypt(&m_ctx, kBlock, m_keystream, m_register);
-        return m_keystream[0];
+    // The first byte of the encrypted register, i.e. the top byte of its first word.
+    Word NextKeystreamByte() {
+        m_keystream[0] = m_register[0];
+        m_keystream[1] = m_register[1];
+        BF_encrypt(m_keystream, &m_key);
+        return m_keystream[0] >> 24;
     }
-    void Shift(uint8_t cipherByte) {
-        std::memmove(m_register, m_register + 1, kBlock - 1);
-        m_register[kBlock - 1] = cipherByte;
+    // The register moves one byte towards the front; Word may be wider than 32 bits, hence the masks.
+    void Shift(Word cipherByte) {
+        m_register[0] = (m_register[0] << 8 | m_register[1] >> 24) & 0xFFFFFFFFu;
+        m_register[1] = (m_register[1] << 8 | cipherByte) & 0xFFFFFFFFu;
     }
 
-    blowfish_ctx m_ctx;
-    uint8_t m_register[kBlock];
-    uint8_t m_keystream[kBlock] = {};
+    BF_KEY m_key;
+    Word m_register[2];
+    Word m_keystream[2] = {};
 };
 
 // Characters outside the alphabet (and "=") count as 0: foreign text decodes to garbage, never to an error.
@@ -152,17 +172,14 @@ QByteArray Unscramble(const QByteArray& text, quint16 initialValue) {
 }
 
 QByteArray Sha1Hex(const QByteArray& text) {
-    sha1_ctx hash;
-    sha1_init(&hash);
-    HashUpdate(hash, text);
-    uint8_t digest[SHA1_DIGEST_SIZE];
-    sha1_digest(&hash, sizeof digest, digest);
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    Sha1({text}, digest);
     return QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toHex().toUpper();
 }
 
 QByteArray RandomSalt(int n) {
     const quint32 r = QRandomGenerator::global()->bounded(kSaltRange);
-    return Sha1Hex(QByteArray::number(r)).left(qBound(0, n, 2 * SHA1_DIGEST_SIZE));
+    return Sha1Hex(QByteArray::number(r)).left(qBound(0, n, 2 * SHA_DIGEST_LENGTH));
 }
 
 QByteArray SealEnvelope(const QByteArray& plaintext, const QByteArray& keyText) {
@@ -199,13 +216,16 @@ QByteArray OpenEnvelope(const QByteArray& envelope, const QByteArray& keyText) {
 namespace EnvelopeInternal {
 
 QByteArray BlowfishEncryptBlock(const QByteArray& key, const QByteArray& block) {
-    if (key.isEmpty() || key.size() > BLOWFISH_MAX_KEY_SIZE || block.size() != qsizetype{kBlock})
+    if (key.isEmpty() || key.size() > kMaxKeyBytes || block.size() != kBlock)
         return {};
-    blowfish_ctx ctx;
-    SetBlowfishKey(ctx, Bytes(key), static_cast<size_t>(key.size()));
-    QByteArray out(block.size(), Qt::Uninitialized);
-    blowfish_encrypt(&ctx, kBlock, reinterpret_cast<uint8_t*>(out.data()), Bytes(block));
-    Wipe(&ctx, sizeof ctx);
+    BF_KEY schedule;
+    BF_set_key(&schedule, static_cast<int>(key.size()), Bytes(key));
+    Word words[2] = {LoadBigEndian(Bytes(block)), LoadBigEndian(Bytes(block) + 4)};
+    BF_encrypt(words, &schedule);
+    QByteArray out(kBlock, Qt::Uninitialized);
+    StoreBigEndian(words[0], reinterpret_cast<unsigned char*>(out.data()));
+    StoreBigEndian(words[1], reinterpret_cast<unsigned char*>(out.data()) + 4);
+    Wipe(&schedule, sizeof schedule);
     return out;
 }
 

@@ -89,7 +89,7 @@ TEST(Blowfish, VariableKeyLengthVectors) {
     }
 }
 
-// SHA-1("20558") is a key whose S-boxes repeat an entry, which nettle flags as weak. Such keys come out of
+// SHA-1("20558") is a key whose S-boxes repeat an entry, which some libraries flag as weak. Such keys come out of
 // random salts now and then and must still encrypt normally; the answer was checked against OpenSSL's
 // BF_set_key.
 TEST(Blowfish, WeakKeyStillEncrypts) {
@@ -156,7 +156,7 @@ std::vector<KnownEnvelope> KnownEnvelopes() {
          "00000000ZB1eQVfNyMX5IjEkDd33XkON+OLadaH1wdsPDBhRQVGSBrSJ/BZ7mQ==FFFFFFFF"},
         {"Z", "sorbelina0123456789ABC", "DEADBEEF", "C0FFEE00", "DEADBEEFgQ==C0FFEE00"},
         {"", "KLUDpine", "ABCDEF01", "23456789", "ABCDEF0123456789"},
-        // These salts give a key nettle calls weak (found by search); it must behave like any other key.
+        // These salts give a key some libraries call weak (found by search); it must behave like any other key.
         {"weak key, same cipher", "KLUDpine", "00000000", "00001746",
          "00000000AFEMjnbmFW5ztTuPgmQ8rQsmpCpH00001746"},
     };
