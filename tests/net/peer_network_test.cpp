@@ -125,3 +125,18 @@ TEST(PeerNetwork, AnAddressThatIsNotOursFallsBackToAllInterfacesAndIsRewritten) 
 }
 
 } // namespace
+
+namespace {
+
+TEST(PeerNetwork, AResetReopensTheSocketsAndKeepsTheMulticastIdentity) {
+    PeerNetwork net(2, PeerNetwork::Mode::Multicast);
+    const QByteArray identity = net[0].network().transport().MulticastIdentity();
+    ASSERT_TRUE(net[0].network().ResetConnection());
+    EXPECT_EQ(net[0].network().transport().MulticastIdentity(), identity);
+    // The departure went out before the sockets closed.
+    ASSERT_TRUE(net.WaitAllReceived("COMD/DECNCT0", {1}));
+    net[1].network().SendDatagram(identity, "COMD/PING");
+    EXPECT_TRUE(net.WaitAllReceived("COMD/PING", {0}));
+}
+
+} // namespace
