@@ -29,10 +29,40 @@ template <typename F> void Guarded(const char* step, F&& f) {
 ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* parent)
     : QObject(parent), m_programFolder(Startup::NormaliseProgramFolder(programFolder)), m_clock(clock),
       m_settings(clock), m_mainTimer(m_settings, clock),
-      m_network(m_settings, m_catalogue, RandomSalt(DatagramTransport::kIdentityLength)) {
+      m_network(m_settings, m_catalogue, RandomSalt(DatagramTransport::kIdentityLength)),
+      m_users(m_settings, m_catalogue, m_network.filter()),
+      m_pages(m_settings, m_catalogue,
+              [this](const QByteArray& targets, const QByteArray& payload) {
+                  m_network.SendDatagram(targets, payload);
+              }),
+      m_localUser(m_settings, m_catalogue, m_network.Local(),
+                  [this](const QByteArray& targets, const QByteArray& payload) {
+                      m_network.SendDatagram(targets, payload);
+                  }),
+      m_presence(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_localUser, m_mainTimer),
+      m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence) {
     m_timer1.setInterval(MainTimer::kInterval);
     connect(&m_timer1, &QTimer::timeout, this, [this] { m_mainTimer.Timer1Timer(); });
     InstallGatherers();
+
+    Dispatcher& dispatcher = m_network.dispatcher();
+    dispatcher.SetTextHandler([this](const Sender& sender, const QByteArray& content) {
+        return m_pages.ShowChatLine(sender, content,
+                                    m_users.SenderDisplayName(sender.nick, sender.computer, sender.sourceIp),
+                                    m_network.dispatcher().IsSelf(sender));
+    });
+    connect(&dispatcher, &Dispatcher::systemLine, this, [this](int page, const QString& text) {
+        m_pages.AppendLine(text, page, QString(), ChatPages::System);
+    });
+    connect(&dispatcher, &Dispatcher::systemBalloon, &m_pages,
+            [this](const QString&, const QString& text) { m_pages.SystemBalloon(text); });
+    connect(&dispatcher, &Dispatcher::pluginEvent, this, &ChatCore::RaisePluginEvent);
+    connect(&m_pages, &ChatPages::pluginEvent, this, &ChatCore::RaisePluginEvent);
+    connect(&m_presence, &Presence::pluginEvent, this, &ChatCore::RaisePluginEvent);
+}
+
+void ChatCore::RaisePluginEvent(int code, const QStringList& texts) {
+    Q_EMIT pluginEventRaised(code, texts);
 }
 
 void ChatCore::InstallGatherers() {
@@ -40,6 +70,7 @@ void ChatCore::InstallGatherers() {
     m_settings.SetGatherer(Step::Filters, [this](Settings&) { m_network.filter().Store(); });
     m_settings.SetGatherer(Step::BroadcastAndNicks, [this](Settings& settings) {
         settings.SetList(SettingId::BroadcastList, m_network.transport().BroadcastList());
+        settings.SetList(SettingId::NickList, m_localUser.NickList());
     });
 }
 
@@ -60,13 +91,19 @@ void ChatCore::FormCreate() {
 
     m_networkStarted = StartNetwork();
     if (!m_networkStarted) {
-        Q_EMIT networkStartFailed(QStringLiteral(
-            "VelkChat could not start the UDP server\r\rThe problem could be that another instance of VelkChat "
-            "runs on the same port\ror\rEdit this key \"<Setings.Connection.Binding>\" in VELKOptions.xml and "
-            "write your IP"));
+        Q_EMIT networkStartFailed(QStringLiteral("VelkChat could not start the UDP server\r\rThe problem "
+                                                 "could be that another instance of VelkChat "
+                                                 "runs on the same port\ror\rEdit this key "
+                                                 "\"<Setings.Connection.Binding>\" in VELKOptions.xml and "
+                                                 "write your IP"));
         return;
     }
     Guarded("plugins", [this] { LoadPlugins(); });
+}
+
+void ChatCore::SetSystemNames(const QString& computer, const QString& logon) {
+    m_computerName = computer;
+    m_logonName = logon;
 }
 
 void ChatCore::CreateFolders() {
@@ -107,16 +144,16 @@ void ChatCore::StartWorkers() {
 }
 
 void ChatCore::CreateFixedPages() {
-    // #Main and the board page join here.
+    m_pages.CreateFixedPages();
 }
 
 void ChatCore::ApplySettingsAndIdentity() {
     LocalIdentity& local = m_network.Local();
-    local.computer = VelkUtils::ComputerName();
-    local.logon = VelkUtils::LogonName();
-    local.nick = local.computer;
+    local.computer = m_computerName.isEmpty() ? VelkUtils::ComputerName() : m_computerName;
+    local.logon = m_logonName.isEmpty() ? VelkUtils::LogonName() : m_logonName;
     m_startTime = m_clock.Now();
     m_network.LoadLists();
+    m_localUser.ApplyStartState();
 }
 
 void ChatCore::EnableTimer() {
@@ -134,7 +171,8 @@ void ChatCore::LoadPlugins() {
 ChatCore::CloseAction ChatCore::FormClose(bool windowMaximized) {
     if (!m_closingForReal) {
         m_settings.SetSetting(SettingId::Maximized, windowMaximized);
-        return m_settings.GetBool(SettingId::ShowInTaskbar) ? CloseAction::Minimize : CloseAction::MinimizeAndHide;
+        return m_settings.GetBool(SettingId::ShowInTaskbar) ? CloseAction::Minimize
+                                                            : CloseAction::MinimizeAndHide;
     }
     Shutdown();
     return CloseAction::Close;

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "app/maintimer.h"
+#include "chat/chatpages.h"
+#include "chat/commandline.h"
 #include "lang/catalogue.h"
 #include "net/network.h"
+#include "presence/localuser.h"
+#include "presence/presence.h"
+#include "presence/unituserlist.h"
 #include "settings/settings.h"
 
 #include <QDateTime>
@@ -22,6 +27,8 @@ public:
 
     // Creation order; a failing step is skipped and the next one runs, except the network start.
     void FormCreate();
+    // Names to use instead of the system's (several peers in one process, tests); call before FormCreate.
+    void SetSystemNames(const QString& computer, const QString& logon);
 
     // What a close request does: while running, the window only gets out of the way.
     enum class CloseAction { Minimize, MinimizeAndHide, Close };
@@ -40,6 +47,14 @@ public:
     Settings& settings() { return m_settings; }
     const Catalogue& catalogue() const { return m_catalogue; }
     Network& network() { return m_network; }
+    UnitUserList& users() { return m_users; }
+    ChatPages& pages() { return m_pages; }
+    LocalUser& localUser() { return m_localUser; }
+    Presence& presence() { return m_presence; }
+    CommandLine& commandLine() { return m_commandLine; }
+
+    // The one place plugin events go out; the plugin host listens here.
+    void RaisePluginEvent(int code, const QStringList& texts);
     MainTimer& mainTimer() { return m_mainTimer; }
     const QDateTime& StartTime() const { return m_startTime; }
 
@@ -59,6 +74,7 @@ public:
 Q_SIGNALS:
     // ExitChat ran: the owner closes the main window, which runs FormClose.
     void exitRequested();
+    void pluginEventRaised(int code, const QStringList& texts);
     // The network could not start: the owner shows the error and ends the program.
     void networkStartFailed(const QString& message);
 
@@ -85,8 +101,15 @@ private:
     Catalogue m_catalogue;
     MainTimer m_mainTimer;
     Network m_network;
+    UnitUserList m_users;
+    ChatPages m_pages;
+    LocalUser m_localUser;
+    Presence m_presence;
+    CommandLine m_commandLine;
     QTimer m_timer1;
     QDateTime m_startTime;
+    QString m_computerName;
+    QString m_logonName;
     QString m_inboxDir;
     QString m_logDir;
     bool m_closingForReal = false;

@@ -2,6 +2,9 @@
 
 #include "app/chatcore.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <cstdio>
 
 namespace {
@@ -20,20 +23,58 @@ QByteArray Printable(const QByteArray& bytes) {
     return out;
 }
 
+QByteArray Json(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
-CliPeer::CliPeer(ChatCore& core, bool trace, QObject* parent) : QObject(parent), m_core(core) {
-    if (trace)
+CliPeer::CliPeer(ChatCore& core, Options options, QObject* parent)
+    : QObject(parent), m_core(core), m_options(options) {
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(200);
+    connect(&m_retry, &QTimer::timeout, this, &CliPeer::SubmitPending);
+
+    connect(&m_core.pages(), &ChatPages::lineAppended, this, &CliPeer::PrintLine);
+    if (m_options.json) {
+        UnitUserList& users = m_core.users();
+        connect(&users, &UnitUserList::userAdded, this,
+                [this](const TBasicUserData& u) { PrintUser("added", u); });
+        connect(&users, &UnitUserList::userChanged, this,
+                [this](const TBasicUserData& u) { PrintUser("changed", u); });
+        connect(&users, &UnitUserList::userRemoved, this,
+                [this](const TBasicUserData& u) { PrintUser("removed", u); });
+    }
+    if (m_options.trace)
         connect(&m_core.network().dispatcher(), &Dispatcher::dispatched, this,
                 [this](const Sender& sender, const QByteArray& payload) { Trace(sender, payload); });
 }
 
 QByteArray CliPeer::HelpText() {
-    return "Terminal commands (a line that starts with \"::\"):\n"
+    return "Input lines are typed into the input line of the active page and sent: \"/\" starts a chat "
+           "command\n"
+           "(/nick NAME, /mode TEXT, /avlb, /busy, /away, /who, /refresh, /here, /? ...), anything else is "
+           "a\n"
+           "chat line. Terminal commands start with \"::\":\n"
+           "  ::users              list the user list (group, display name, computer, logon, mode, IP, "
+           "reply)\n"
+           "  ::pages              list the chat pages; the active one is marked with *\n"
+           "  ::page N             make page N the active page\n"
            "  ::raw PAYLOAD        send PAYLOAD (kind and content, e.g. COMD/PING) to everybody\n"
            "  ::rawto TARGET PAYLOAD  send PAYLOAD to one reply address (IP or multicast identity)\n"
            "  ::whoami             print this peer's nick, computer, logon and multicast identity\n"
            "  ::quit               leave the network and exit (as does the end of input)\n";
+}
+
+QString CliPeer::PlainText(const QString& text) {
+    static const QRegularExpression markup(QStringLiteral("\\[/?(B|I|U|URL|QUOTE|IMG|HR)(=[^\\]]*)?\\]"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString plain = text;
+    plain.remove(markup);
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+    plain.replace(QLatin1Char('\r'), QStringLiteral(" | "));
+    plain.replace(QLatin1Char('\n'), QStringLiteral(" | "));
+    return plain;
 }
 
 void CliPeer::Print(const QByteArray& line) {
@@ -42,19 +83,85 @@ void CliPeer::Print(const QByteArray& line) {
     std::fflush(stdout);
 }
 
+void CliPeer::PrintLine(int page, int kind, const QString& text, const QString& prefix) {
+    const TChannelData& data = m_core.pages().Page(page);
+    const QString plain = PlainText(text);
+    if (m_options.json) {
+        Print(Json({{"type", "line"},
+                    {"page", page},
+                    {"key", data.key},
+                    {"caption", data.caption},
+                    {"kind", kind},
+                    {"sender", prefix},
+                    {"text", plain}}));
+        return;
+    }
+    const QString who = prefix.isEmpty() ? QString() : QLatin1Char('<') + prefix + QStringLiteral("> ");
+    Print((QLatin1Char('[') + data.caption + QStringLiteral("] ") + who + plain).toUtf8());
+}
+
+void CliPeer::PrintUser(const char* event, const TBasicUserData& user) {
+    Print(Json({{"type", "user"},
+                {"event", QLatin1String(event)},
+                {"nick", user.nick},
+                {"displayName", user.displayName},
+                {"computer", user.computer},
+                {"logon", user.logon},
+                {"mode", user.mode},
+                {"modeMessage", user.modeMessage},
+                {"ip", user.ip},
+                {"replyAddress", user.replyAddress}}));
+}
+
 void CliPeer::Trace(const Sender& sender, const QByteArray& payload) {
+    if (m_options.json) {
+        Print(Json({{"type", "datagram"},
+                    {"sourceIp", sender.sourceIp},
+                    {"replyAddress", sender.replyAddress},
+                    {"nick", sender.nick},
+                    {"computer", sender.computer},
+                    {"logon", sender.logon},
+                    {"payload", QString::fromLatin1(Printable(payload))}}));
+        return;
+    }
     Print("recv " + sender.sourceIp.toUtf8() + ' ' + sender.replyAddress.toUtf8() + ' ' +
           Printable(sender.nick.toUtf8()) + '/' + Printable(sender.computer.toUtf8()) + '/' +
           Printable(sender.logon.toUtf8()) + ' ' + Printable(payload));
 }
 
 void CliPeer::HandleLine(const QByteArray& line) {
-    if (!line.startsWith("::"))
-        return; // chat lines and slash commands join with the chat
-    const QByteArray command = line.mid(2).trimmed();
+    if (line.startsWith("::")) {
+        RunTerminalCommand(line.mid(2).trimmed());
+        return;
+    }
+    m_pending << QString::fromUtf8(line);
+    SubmitPending();
+}
+
+void CliPeer::EndOfInput() {
+    m_exitWhenSent = true;
+    SubmitPending();
+}
+
+void CliPeer::SubmitPending() {
+    while (!m_pending.isEmpty()) {
+        // A line held back by the send guard is tried again shortly, so scripts lose nothing.
+        if (!m_core.commandLine().Submit(m_pending.first())) {
+            m_retry.start();
+            return;
+        }
+        m_pending.removeFirst();
+    }
+    if (m_exitWhenSent) {
+        m_exitWhenSent = false;
+        m_core.ExitChat();
+    }
+}
+
+void CliPeer::RunTerminalCommand(const QByteArray& command) {
     const qsizetype blank = command.indexOf(' ');
     const QByteArray word = blank < 0 ? command : command.left(blank);
-    const QByteArray rest = blank < 0 ? QByteArray() : command.mid(blank + 1);
+    const QByteArray rest = blank < 0 ? QByteArray() : command.mid(blank + 1).trimmed();
     Network& network = m_core.network();
     if (word == "raw" && !rest.isEmpty()) {
         network.SendDatagram("*", rest);
@@ -65,6 +172,24 @@ void CliPeer::HandleLine(const QByteArray& line) {
         const LocalIdentity& local = network.Local();
         Print("me " + local.nick.toUtf8() + '/' + local.computer.toUtf8() + '/' + local.logon.toUtf8() + ' ' +
               network.transport().MulticastIdentity());
+    } else if (word == "users") {
+        for (const auto& group : m_core.users().Groups()) {
+            for (const auto& user : group->users)
+                Print((group->data.displayName + QLatin1Char('\t') + user->displayName + QLatin1Char('\t') +
+                       user->computer + QLatin1Char('\t') + user->logon + QLatin1Char('\t') + user->mode +
+                       QLatin1Char('\t') + user->ip + QLatin1Char('\t') + user->replyAddress)
+                          .toUtf8());
+        }
+        Print(m_core.users().UserCountText().toUtf8());
+    } else if (word == "pages") {
+        const ChatPages& pages = m_core.pages();
+        for (int i = 0; i < pages.Count(); ++i)
+            Print((QString::number(i) +
+                   (i == pages.ActivePage() ? QStringLiteral(" * ") : QStringLiteral("   ")) +
+                   pages.Page(i).caption)
+                      .toUtf8());
+    } else if (word == "page" && !rest.isEmpty()) {
+        m_core.pages().Activate(rest.toInt());
     } else if (word == "quit") {
         m_core.ExitChat();
     } else {

@@ -2,25 +2,46 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QStringList>
+#include <QTimer>
 
 class ChatCore;
 struct Sender;
+struct TBasicUserData;
 
-// The terminal side of a peer: lines from standard input become commands, what happens is printed.
-// Commands of the terminal itself start with "::" so they never clash with what a user types into a chat.
+// The terminal side of a peer. Each input line is typed into the input line of the active page and sent;
+// every line appended to a page is printed. Commands of the terminal itself start with "::" so they never
+// clash with what a user types into a chat.
 class CliPeer : public QObject {
     Q_OBJECT
 public:
-    CliPeer(ChatCore& core, bool trace, QObject* parent = nullptr);
+    struct Options {
+        bool json = false;  // one JSON object per output line
+        bool trace = false; // also print every datagram received
+    };
+
+    CliPeer(ChatCore& core, Options options, QObject* parent = nullptr);
 
     // One line of input, without its line break.
     void HandleLine(const QByteArray& line);
+    // No more input: exit once the lines held back by the send guard have gone out.
+    void EndOfInput();
 
     static QByteArray HelpText();
+    // Page text without the square-bracket markup, for plain output.
+    static QString PlainText(const QString& text);
 
 private:
+    void RunTerminalCommand(const QByteArray& command);
+    void SubmitPending();
     void Print(const QByteArray& line);
+    void PrintLine(int page, int kind, const QString& text, const QString& prefix);
+    void PrintUser(const char* event, const TBasicUserData& user);
     void Trace(const Sender& sender, const QByteArray& payload);
 
     ChatCore& m_core;
+    Options m_options;
+    QStringList m_pending; // lines held back by the send guard, in order
+    QTimer m_retry;
+    bool m_exitWhenSent = false;
 };

@@ -39,10 +39,16 @@ int main(int argc, char* argv[]) {
     QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("Program folder of this peer."),
                                   QStringLiteral("DIR"));
     parser.addOption(homeOption);
-    QCommandLineOption traceOption(QStringLiteral("trace"),
-                                   QStringLiteral("Print every datagram received: \"recv IP REPLY nick/computer/logon "
-                                                  "PAYLOAD\"."));
+    QCommandLineOption traceOption(
+        QStringLiteral("trace"),
+        QStringLiteral("Print every datagram received: \"recv IP REPLY nick/computer/logon "
+                       "PAYLOAD\"."));
     parser.addOption(traceOption);
+    QCommandLineOption jsonOption(
+        QStringLiteral("json"),
+        QStringLiteral("Print one JSON object per line: page lines, user list changes "
+                       "(and datagrams with --trace)."));
+    parser.addOption(jsonOption);
     parser.process(app);
 
     if (!parser.isSet(homeOption)) {
@@ -52,13 +58,15 @@ int main(int argc, char* argv[]) {
 
     const QString folder = Startup::NormaliseProgramFolder(parser.value(homeOption));
     if (!Startup::BootstrapSettingsFile(folder)) {
-        std::fprintf(stderr, "velkchat-cli: cannot create %s%s\n", qPrintable(folder), Startup::kSettingsFileName);
+        std::fprintf(stderr, "velkchat-cli: cannot create %s%s\n", qPrintable(folder),
+                     Startup::kSettingsFileName);
         return 1;
     }
     const QString portPair = Startup::ReadPortPair(folder);
     InstanceLock lock;
     if (!lock.TryAcquire(Startup::InstanceLockName(portPair))) {
-        std::fprintf(stderr, "velkchat-cli: another VelkChat already runs on ports %s\n", qPrintable(portPair));
+        std::fprintf(stderr, "velkchat-cli: another VelkChat already runs on ports %s\n",
+                     qPrintable(portPair));
         return 3;
     }
 
@@ -78,7 +86,7 @@ int main(int argc, char* argv[]) {
     SignalRelay signalRelay({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&signalRelay, &SignalRelay::received, &core, [&core](int) { core.ExitChat(); });
 
-    CliPeer peer(core, parser.isSet(traceOption));
+    CliPeer peer(core, {.json = parser.isSet(jsonOption), .trace = parser.isSet(traceOption)});
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &core, [&] {
@@ -86,7 +94,7 @@ int main(int argc, char* argv[]) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
         if (n <= 0) {
             input.setEnabled(false);
-            core.ExitChat();
+            peer.EndOfInput();
             return;
         }
         pending.append(buffer, n);
@@ -106,7 +114,7 @@ int main(int argc, char* argv[]) {
     core.FormCreate();
     if (!core.NetworkStarted())
         return 1;
-    std::printf("%s running in %s\n", Version::kMainCaption, qPrintable(folder));
-    std::fflush(stdout);
+    // Status goes to standard error so standard output carries only page lines (or JSON).
+    std::fprintf(stderr, "%s running in %s\n", Version::kMainCaption, qPrintable(folder));
     return app.exec();
 }

@@ -17,6 +17,7 @@ std::unique_ptr<QProcess> StartPeer(const QString& home) {
     auto p = std::make_unique<QProcess>();
     p->setProgram(kCli);
     p->setArguments({"--home", home});
+    p->setProcessChannelMode(QProcess::MergedChannels);
     p->start();
     return p;
 }

@@ -25,7 +25,7 @@ TEST_P(BothModes, ADatagramForEverybodyIsDispatchedOnceByEveryPeerItsSenderInclu
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(net[i].Count("TEXT0hello"), 1) << i;
         const Sender& from = net[i].senders[net[i].payloads.indexOf("TEXT0hello")];
-        EXPECT_EQ(from.nick, QString("peer0"));
+        EXPECT_EQ(from.nick, QString("PC0"));
         EXPECT_EQ(from.computer, QString("PC0"));
         EXPECT_EQ(from.logon, QString("user0"));
         EXPECT_EQ(from.sourceIp, QString("127.0.0.2"));
@@ -42,12 +42,12 @@ TEST_P(BothModes, ATargetedDatagramIsOpenedOnlyByItsAddressee) {
         return GetParam() == Mode::Multicast ? net[i].network().transport().MulticastIdentity()
                                              : net[i].address.toUtf8();
     };
-    net[0].network().SendDatagram(target(2) + "\r\n\r\n", "COMD/PING");
-    ASSERT_TRUE(net.WaitAllReceived("COMD/PING", {2}));
+    net[0].network().SendDatagram(target(2) + "\r\n\r\n", "TEXT0for two");
+    ASSERT_TRUE(net.WaitAllReceived("TEXT0for two", {2}));
     ASSERT_TRUE(net.Settle(1));
-    EXPECT_EQ(net[0].Count("COMD/PING"), 0);
-    EXPECT_EQ(net[1].Count("COMD/PING"), 0);
-    EXPECT_EQ(net[2].Count("COMD/PING"), 1);
+    EXPECT_EQ(net[0].Count("TEXT0for two"), 0);
+    EXPECT_EQ(net[1].Count("TEXT0for two"), 0);
+    EXPECT_EQ(net[2].Count("TEXT0for two"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(PeerNetwork, BothModes, ::testing::Values(Mode::Broadcast, Mode::Multicast),
@@ -63,8 +63,12 @@ TEST(PeerNetwork, TwentyPeersHearEachOther) {
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(net.WaitAllReceived("TEXT0from" + QByteArray::number(i), all)) << i;
     ASSERT_TRUE(net.Settle());
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(net[i].payloads.size(), 21) << i; // 20 lines and the marker
+    for (int i = 0; i < 20; ++i) {
+        int lines = 0;
+        for (const QByteArray& payload : net[i].payloads)
+            lines += payload.startsWith("TEXT0from");
+        EXPECT_EQ(lines, 20) << i;
+    }
 }
 
 TEST(PeerNetwork, ConnectionTypeTwoOpensAndSendsNothing) {
@@ -135,8 +139,8 @@ TEST(PeerNetwork, AResetReopensTheSocketsAndKeepsTheMulticastIdentity) {
     EXPECT_EQ(net[0].network().transport().MulticastIdentity(), identity);
     // The departure went out before the sockets closed.
     ASSERT_TRUE(net.WaitAllReceived("COMD/DECNCT0", {1}));
-    net[1].network().SendDatagram(identity, "COMD/PING");
-    EXPECT_TRUE(net.WaitAllReceived("COMD/PING", {0}));
+    net[1].network().SendDatagram(identity, "TEXT0after the reset");
+    EXPECT_TRUE(net.WaitAllReceived("TEXT0after the reset", {0}));
 }
 
 } // namespace

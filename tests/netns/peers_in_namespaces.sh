@@ -55,7 +55,9 @@ start_peers() {
     printf '<VelkChat><Setings><Connection><Type>%s</Type></Connection></Setings></VelkChat>' "$type" \
       >"$work/$type/$h/VELKOptions.xml"
     mkfifo "$work/$h.in"
-    ip netns exec "$h" "$cli" --home "$work/$type/$h" --trace <"$work/$h.in" >"$work/$h.out" 2>&1 &
+    # Each host has a name of its own: peers are told apart by their computer names.
+    ip netns exec "$h" unshare --uts sh -c 'hostname "$1"; shift; exec "$@"' _ "host-$h" \
+      "$cli" --home "$work/$type/$h" --trace <"$work/$h.in" >"$work/$h.out" 2>&1 &
     pids+=($!)
     exec {fd}>"$work/$h.in"
     eval "in_$h=$fd"
@@ -97,17 +99,33 @@ for type in 0 1; do
   done
   grep -q "recv 10.77.0.1 " "$work/$b.out" || fail "type $type: source address of a not seen by b"
 
+  # Typed lines: a chat line and a nick change, as a user at the terminal would.
+  send "$a" "hi there"
+  wait_line "$b" "[#Main] <host-$a> hi there"
+  send "$c" "/nick Ana"
+  wait_line "$a" "host-$c si-a schimbat porecla: Ana"
+
+  # Presence: every peer lists all three hosts, itself included.
+  for h in "$a" "$b" "$c"; do
+    send "$h" "::users"
+    wait_line "$h" "Utilizatori:"
+    for other in "$a" "$b" "$c"; do
+      grep -qF "$(printf '\thost-%s\t' "$other")" "$work/$h.out" || fail "type $type: $h does not list $other"
+    done
+    grep -qF "Utilizatori:3" "$work/$h.out" || fail "type $type: $h does not count three users"
+  done
+
   if [ "$type" = 1 ]; then
     # Targeted multicast: only the addressee opens it.
     send "$c" "::whoami"
     wait_line "$c" "me "
     id_c=$(grep '^me ' "$work/$c.out" | awk '{print $3}')
-    send "$a" "::rawto $id_c COMD/PING"
-    wait_line "$c" "COMD/PING"
+    send "$a" "::rawto $id_c TEXT0for c only"
+    wait_line "$c" "TEXT0for c only"
     send "$b" "::raw TEXT0marker2"
     for h in "$a" "$b" "$c"; do wait_line "$h" "TEXT0marker2"; done
-    [ "$(count "$b" "COMD/PING")" -eq 0 ] || fail "b opened a datagram addressed to c"
-    [ "$(count "$a" "COMD/PING")" -eq 0 ] || fail "a opened a datagram addressed to c"
+    [ "$(count "$b" "for c only")" -eq 0 ] || fail "b opened a datagram addressed to c"
+    [ "$(count "$a" "for c only")" -eq 0 ] || fail "a opened a datagram addressed to c"
   fi
   stop_peers
 done

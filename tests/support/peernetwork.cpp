@@ -18,7 +18,8 @@ PeerNetwork::PeerNetwork(int count, Mode mode, const std::vector<QByteArray>& ex
     QStringList addresses;
     for (int i = 0; i < count; ++i)
         addresses << QStringLiteral("127.0.0.%1").arg(i + 2);
-    const QByteArray group = QStringLiteral("239.77.%1.%2").arg(m_udpPort / 256).arg(m_udpPort % 256).toUtf8();
+    const QByteArray group =
+        QStringLiteral("239.77.%1.%2").arg(m_udpPort / 256).arg(m_udpPort % 256).toUtf8();
 
     for (int i = 0; i < count; ++i) {
         auto peer = std::make_unique<Peer>();
@@ -30,7 +31,8 @@ PeerNetwork::PeerNetwork(int count, Mode mode, const std::vector<QByteArray>& ex
                    "</Type><UDPPort>" + QByteArray::number(m_udpPort) + "</UDPPort><TCPPort>" +
                    QByteArray::number(m_udpPort + 1) + "</TCPPort><Binding>" + peer->address.toUtf8() +
                    "</Binding><BroadcastList>" + addresses.join(QChar(7)).toUtf8() +
-                   "</BroadcastList><MulticastGroup>" + group + "</MulticastGroup></Connection></Setings></VelkChat>");
+                   "</BroadcastList><MulticastGroup>" + group +
+                   "</MulticastGroup></Connection></Setings></VelkChat>");
         file.close();
 
         peer->core = std::make_unique<ChatCore>(peer->folder.path(), peer->clock);
@@ -40,14 +42,24 @@ PeerNetwork::PeerNetwork(int count, Mode mode, const std::vector<QByteArray>& ex
                              p->payloads << payload;
                              p->senders << sender;
                          });
+        // Distinct identities: in one process every core would otherwise carry this machine's names.
+        p->core->SetSystemNames(QStringLiteral("PC%1").arg(i), QStringLiteral("user%1").arg(i));
         p->core->FormCreate();
         p->started = p->core->NetworkStarted();
-        // Distinct identities: in one process every core would otherwise carry this machine's names.
-        LocalIdentity& local = p->network().Local();
-        local.nick = QStringLiteral("peer%1").arg(i);
-        local.computer = QStringLiteral("PC%1").arg(i);
-        local.logon = QStringLiteral("user%1").arg(i);
         m_peers.push_back(std::move(peer));
+        // Peers of a real network start one by one: let each hear its own announcement (and the answers
+        // it drew) before the next one starts, instead of piling everything into the socket buffers.
+        if (p->network().transport().IsOpen() &&
+            p->network().transport().CurrentMode() != DatagramTransport::Mode::ClientServer)
+            WaitFor(
+                [p] {
+                    for (qsizetype k = 0; k < p->payloads.size(); ++k)
+                        if (p->payloads[k].startsWith("COMD/CONECT0") &&
+                            p->senders[k].computer == p->network().Local().computer)
+                            return true;
+                    return false;
+                },
+                2000);
     }
 }
 
@@ -70,8 +82,8 @@ bool PeerNetwork::WaitAllReceived(const QByteArray& payload, const std::vector<i
 bool PeerNetwork::Settle(int from) {
     std::vector<int> started;
     for (int i = 0; i < size(); ++i)
-        if ((*this)[i].started && (*this)[i].network().transport().CurrentMode() !=
-                                      DatagramTransport::Mode::ClientServer)
+        if ((*this)[i].network().transport().IsOpen() &&
+            (*this)[i].network().transport().CurrentMode() != DatagramTransport::Mode::ClientServer)
             started.push_back(i);
     if (started.empty())
         return true;

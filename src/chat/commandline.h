@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <array>
+
+class Catalogue;
+class ChatPages;
+class Clock;
+class LocalUser;
+class Network;
+class Presence;
+class Settings;
+
+// What happens to the text of the input line when it is sent: a command when it starts with "/", otherwise a
+// chat line for the active page.
+class CommandLine : public QObject {
+    Q_OBJECT
+public:
+    CommandLine(Settings& settings, const Catalogue& catalogue, const Clock& clock, Network& network,
+                ChatPages& pages, LocalUser& local, Presence& presence, QObject* parent = nullptr);
+
+    // The input as typed (Enter pressed). Returns false when the line was held back by the send guard, so
+    // the input keeps its text.
+    bool Submit(const QString& input);
+
+private:
+    void RunCommand(const QString& input);
+    bool SendPlainLine(const QString& input);
+    bool SendGuardAllows();
+    void ModeCommand(int mode, const QString& input, int wordLength);
+    void UnknownCommand(const QString& input);
+
+    Settings& m_settings;
+    const Catalogue& m_catalogue;
+    const Clock& m_clock;
+    Network& m_network;
+    ChatPages& m_pages;
+    LocalUser& m_local;
+    Presence& m_presence;
+    std::array<QDateTime, 3> m_lastSends; // oldest first
+};
