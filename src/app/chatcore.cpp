@@ -56,9 +56,23 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     });
     connect(&dispatcher, &Dispatcher::systemBalloon, &m_pages,
             [this](const QString&, const QString& text) { m_pages.SystemBalloon(text); });
+    m_presence.infoFields = [this] { return InfoReplyFields(); };
     connect(&dispatcher, &Dispatcher::pluginEvent, this, &ChatCore::RaisePluginEvent);
     connect(&m_pages, &ChatPages::pluginEvent, this, &ChatCore::RaisePluginEvent);
     connect(&m_presence, &Presence::pluginEvent, this, &ChatCore::RaisePluginEvent);
+}
+
+QStringList ChatCore::InfoReplyFields() {
+    // The channel list: #Main unless it is closed to chat, then the channels when they may be shown.
+    QString channels;
+    if (!m_settings.GetBool(SettingId::DisableMain))
+        channels += m_pages.Page(ChatPages::kMain).caption + QStringLiteral("\r\n");
+    if (m_settings.GetBool(SettingId::ShowActiveChannels)) {
+        for (int i = ChatPages::kBoard + 1; i < m_pages.Count(); ++i)
+            if (m_pages.Page(i).kind != TChannelData::PrivateChat)
+                channels += m_pages.Page(i).caption + QStringLiteral("\r\n");
+    }
+    return {QString(), m_osName, m_cpu, VelkUtils::MemoryText(), VelkUtils::VersionText(), channels};
 }
 
 void ChatCore::RaisePluginEvent(int code, const QStringList& texts) {
@@ -151,6 +165,8 @@ void ChatCore::ApplySettingsAndIdentity() {
     LocalIdentity& local = m_network.Local();
     local.computer = m_computerName.isEmpty() ? VelkUtils::ComputerName() : m_computerName;
     local.logon = m_logonName.isEmpty() ? VelkUtils::LogonName() : m_logonName;
+    m_osName = VelkUtils::OsNameText();
+    m_cpu = VelkUtils::CpuText();
     m_startTime = m_clock.Now();
     m_network.LoadLists();
     m_localUser.ApplyStartState();

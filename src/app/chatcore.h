@@ -55,6 +55,8 @@ public:
 
     // The one place plugin events go out; the plugin host listens here.
     void RaisePluginEvent(int code, const QStringList& texts);
+    // The fields of the answer to an information request.
+    QStringList InfoReplyFields();
     MainTimer& mainTimer() { return m_mainTimer; }
     const QDateTime& StartTime() const { return m_startTime; }
 
@@ -108,6 +110,8 @@ private:
     CommandLine m_commandLine;
     QTimer m_timer1;
     QDateTime m_startTime;
+    QString m_osName;
+    QString m_cpu;
     QString m_computerName;
     QString m_logonName;
     QString m_inboxDir;

@@ -88,25 +88,51 @@ const QStringList& BuiltInTexts() {
     return texts;
 }
 
+QStringList WindowTexts(Catalogue::Which which) {
+    switch (which) {
+    case Catalogue::Which::Main:
+        break;
+    case Catalogue::Which::ReceivedMessageWindow:
+        return {QStringLiteral("Mesaj Privat de la %s"), QStringLiteral("Mesaj primit la %s"),
+                QStringLiteral("Mesaj Messenger de la  %s")};
+    case Catalogue::Which::SendMessageWindow:
+        return {QStringLiteral("Mesaj privat"),
+                QStringLiteral("Mesaj messenger/winpopup [%s]"),
+                QStringLiteral("Enter = Trimite  -  Ctrl+Enter = Linia urmatoare"),
+                QStringLiteral("Nume--"),
+                QStringLiteral("Computer--"),
+                QStringLiteral("Logon--")};
+    case Catalogue::Which::ReceiveFileWindow:
+        return {QStringLiteral("Fisier trimis de %s [%s]"),
+                QStringLiteral("Nu ai destul spatiu pe %s:"),
+                QStringLiteral("Viteza %s"),
+                QStringLiteral("Timp ramas ~%s"),
+                QStringLiteral("I&nchide"),
+                QStringLiteral("--- FISIERUL NU E DISPONIBIL ---")};
+    }
+    return BuiltInTexts();
+}
+
 } // namespace
 
-Catalogue::Catalogue() : m_texts(BuiltInTexts()) {}
+Catalogue::Catalogue(Which which) : m_builtIn(WindowTexts(which)), m_texts(m_builtIn) {}
 
 QString Catalogue::BuiltIn(int n) {
-    return n >= 0 && n < kSize ? BuiltInTexts().at(n) : QString();
+    const QStringList& texts = BuiltInTexts();
+    return n >= 0 && n < texts.size() ? texts.at(n) : QString();
 }
 
 QString Catalogue::Text(int n) const {
-    return n >= 0 && n < kSize ? m_texts.at(n) : QString();
+    return n >= 0 && n < Size() ? m_texts.at(n) : QString();
 }
 
 void Catalogue::Replace(int n, const QString& text) {
-    if (n >= 0 && n < kSize && !text.isEmpty())
+    if (n >= 0 && n < Size() && !text.isEmpty())
         m_texts[n] = text;
 }
 
 void Catalogue::Reset() {
-    m_texts = BuiltInTexts();
+    m_texts = m_builtIn;
 }
 
 QString Catalogue::Format(const QString& pattern, std::initializer_list<QString> args) {

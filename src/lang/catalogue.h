@@ -4,12 +4,15 @@
 #include <QStringList>
 #include <initializer_list>
 
-// The translatable messages of the main window, built-in in Romanian; a language file may replace any entry.
+// A list of translatable messages, built-in in Romanian; a language file may replace any entry. The main
+// window has the big one; three windows have small ones of their own.
 class Catalogue {
 public:
-    static constexpr int kSize = 80;
+    enum class Which { Main, ReceivedMessageWindow, SendMessageWindow, ReceiveFileWindow };
 
-    Catalogue();
+    explicit Catalogue(Which which = Which::Main);
+
+    int Size() const { return int(m_builtIn.size()); }
 
     // Entry n; an index outside the catalogue reads as empty text.
     QString Text(int n) const;
@@ -20,6 +23,7 @@ public:
     // Back to the built-in texts.
     void Reset();
 
+    // Entry n of the main catalogue as built in.
     static QString BuiltIn(int n);
 
     // Fills "%s" and "%d" in order with the given texts ("%%" is a percent sign); what is missing stays
@@ -27,5 +31,6 @@ public:
     static QString Format(const QString& pattern, std::initializer_list<QString> args);
 
 private:
+    QStringList m_builtIn;
     QStringList m_texts;
 };

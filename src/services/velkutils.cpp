@@ -1,6 +1,13 @@
 #include "services/velkutils.h"
 
+#include "app/version.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cmath>
 #include <pwd.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +38,62 @@ QString LogonName() {
     if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result)
         name = result->pw_name;
     return QString::fromUtf8(CutUtf8(name, kNameBytes));
+}
+
+namespace {
+
+// A small system file read whole; these are never large.
+QByteArray ReadSystemFile(const char* path) {
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(1 << 20);
+}
+
+} // namespace
+
+QString OsNameText() {
+    QString product;
+    static const QRegularExpression pretty(QStringLiteral("^PRETTY_NAME=\"?([^\"\n]*)\"?$"),
+                                           QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = pretty.match(QString::fromUtf8(ReadSystemFile("/etc/os-release")));
+    if (match.hasMatch())
+        product = match.captured(1);
+    utsname names{};
+    if (::uname(&names) == 0)
+        return product + QLatin1Char(' ') + QString::fromUtf8(names.sysname) + QLatin1Char(' ') +
+               QString::fromUtf8(names.release);
+    return product;
+}
+
+QString CpuText() {
+    const QString info = QString::fromUtf8(ReadSystemFile("/proc/cpuinfo"));
+    static const QRegularExpression model(QStringLiteral("^model name\\s*:\\s*(.*)$"),
+                                          QRegularExpression::MultilineOption);
+    static const QRegularExpression vendor(QStringLiteral("^vendor_id\\s*:\\s*(.*)$"),
+                                           QRegularExpression::MultilineOption);
+    static const QRegularExpression mhz(QStringLiteral("^cpu MHz\\s*:\\s*([0-9.]+)"),
+                                        QRegularExpression::MultilineOption);
+    QString name = model.match(info).captured(1).trimmed();
+    if (name.isEmpty())
+        name = vendor.match(info).captured(1).trimmed();
+    const double clock = mhz.match(info).captured(1).toDouble();
+    return name + QStringLiteral(" ~") + QString::number(qRound64(clock)) + QStringLiteral(" MHz");
+}
+
+QString MemoryText() {
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0)
+        return {};
+    const double unit = double(info.mem_unit) / (1024.0 * 1024.0);
+    const auto total = qint64(std::ceil(double(info.totalram) * unit));
+    const auto free = qint64(std::ceil(double(info.freeram) * unit));
+    return QString::number(total) + QStringLiteral("MB total  ") + QString::number(free) +
+           QStringLiteral("MB free");
+}
+
+QString VersionText() {
+    return QLatin1String(Version::kVersion) + QStringLiteral(" Build ") + QLatin1String(Version::kBuild);
 }
 
 } // namespace VelkUtils

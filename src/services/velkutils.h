@@ -15,4 +15,11 @@ QByteArray CutUtf8(const QByteArray& text, int maxBytes);
 QString ComputerName();
 QString LogonName();
 
+// Texts of the information answer: operating system, processor, memory ("512MB total  133MB free") and
+// version ("v1.0.0 Build 438").
+QString OsNameText();
+QString CpuText();
+QString MemoryText();
+QString VersionText();
+
 } // namespace VelkUtils

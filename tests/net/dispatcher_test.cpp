@@ -30,10 +30,11 @@ struct DispatchFixture : ::testing::Test {
             calls << "TEXT:" + content;
             return 1;
         });
-        dispatcher.SetPrivateMessageHandler([this](const Sender&, const QByteArray& kind, const QByteArray& c) {
-            calls << kind + ":" + c;
-            return 2;
-        });
+        dispatcher.SetPrivateMessageHandler(
+            [this](const Sender&, const QByteArray& kind, const QByteArray& c) {
+                calls << kind + ":" + c;
+                return 2;
+            });
         dispatcher.SetBoardHandler([this](const Sender&, const QByteArray& content) {
             calls << "BORD:" + content;
             return 12;
@@ -183,6 +184,33 @@ TEST(CatalogueFormat, FillsPlaceholdersInOrderAndNeverReadsPastTheArguments) {
     EXPECT_EQ(Catalogue::Format("%s %s %s", {"a"}), QString("a  "));
     EXPECT_EQ(Catalogue::Format("100%% %x %", {}), QString("100% %x %"));
     EXPECT_EQ(Catalogue::Format("%s", {"%s%d"}), QString("%s%d")); // arguments are not formatted again
+}
+
+} // namespace
+
+namespace {
+
+TEST(Catalogue, MainAndWindowCataloguesHoldTheirBuiltInTexts) {
+    const std::tuple<Catalogue::Which, int, int, const char*> cases[] = {
+        {Catalogue::Which::Main, 80, 25, "Utilizatori:%d"},
+        {Catalogue::Which::Main, 80, 79, "Tip mesaje [%s]"},
+        {Catalogue::Which::ReceivedMessageWindow, 3, 2, "Mesaj Messenger de la  %s"},
+        {Catalogue::Which::SendMessageWindow, 6, 5, "Logon--"},
+        {Catalogue::Which::ReceiveFileWindow, 6, 4, "I&nchide"},
+    };
+    for (const auto& [which, size, n, text] : cases) {
+        Catalogue catalogue(which);
+        EXPECT_EQ(catalogue.Size(), size);
+        EXPECT_EQ(catalogue(n), QString(text));
+        EXPECT_EQ(catalogue(size), QString());
+    }
+    Catalogue main;
+    main.Replace(25, "Users:%d");
+    main.Replace(26, "");
+    EXPECT_EQ(main(25), QString("Users:%d"));
+    EXPECT_EQ(main(26), QString("Computere:%d"));
+    main.Reset();
+    EXPECT_EQ(main(25), QString("Utilizatori:%d"));
 }
 
 } // namespace

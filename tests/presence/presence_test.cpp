@@ -219,3 +219,38 @@ TEST(Presence, BeepsAndPingTimes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Presence, InformationRequestsAreAnsweredWithTheMachinesTexts) {
+    PeerNetwork net(2, PeerNetwork::Mode::Broadcast);
+    ChatCore& a = *net[0].core;
+    ASSERT_TRUE(WaitFor([&] { return a.users().UserCount() == 2; }));
+    QList<QPair<char, QByteArray>> answers;
+    QObject::connect(&a.presence(), &Presence::infoReceived,
+                     [&](const Sender& s, char kind, const QByteArray& data) {
+                         if (s.computer == "PC1")
+                             answers << qMakePair(kind, data);
+                     });
+    a.presence().InfoRequest(*a.users().FindUser("PC1"));
+    ASSERT_TRUE(WaitFor([&] { return answers.size() >= 2; }));
+    ASSERT_EQ(answers[0].first, '!');
+    const QList<QByteArray> fields = answers[0].second.split(char(0x80));
+    ASSERT_EQ(fields.size(), 7); // six fields, each closed by the separator
+    EXPECT_TRUE(fields[0].isEmpty());
+    EXPECT_TRUE(fields[3].contains("MB total  ")) << fields[3].constData();
+    EXPECT_EQ(fields[4], QByteArray("v1.0.0 Build 438"));
+    EXPECT_EQ(fields[5], QByteArray("#Main\r\n"));
+    EXPECT_EQ(answers[1].first, '|');
+
+    // Asking ourselves gets the fields only.
+    answers.clear();
+    int selfAnswers = 0;
+    QObject::connect(&a.presence(), &Presence::infoReceived,
+                     [&](const Sender& s, char, const QByteArray&) { selfAnswers += s.computer == "PC0"; });
+    a.presence().InfoRequest(*a.users().FindUser("PC0"));
+    ASSERT_TRUE(net.Settle(1));
+    EXPECT_EQ(selfAnswers, 1);
+}
+
+} // namespace
