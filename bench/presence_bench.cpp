@@ -1,6 +1,7 @@
 #include "app/clock.h"
 #include "app/maintimer.h"
 #include "chat/chatpages.h"
+#include "chat/markuprenderer.h"
 #include "lang/catalogue.h"
 #include "net/envelope.h"
 #include "net/frame.h"
@@ -23,7 +24,9 @@ struct Receiver {
     Catalogue catalogue;
     Network network{settings, catalogue, "0123456789ABC"};
     UnitUserList users{settings, catalogue, network.filter()};
-    ChatPages pages{settings, catalogue,
+    SmileyCodes smileys;
+    MarkupRenderer renderer{settings, smileys, QStringLiteral("/nonexistent/")};
+    ChatPages pages{settings, catalogue, clock, renderer,
                     [this](const QByteArray& t, const QByteArray& p) { network.SendDatagram(t, p); }};
     LocalUser local{settings, catalogue, network.Local(),
                     [this](const QByteArray& t, const QByteArray& p) { network.SendDatagram(t, p); }};

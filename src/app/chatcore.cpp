@@ -31,7 +31,8 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_settings(clock), m_mainTimer(m_settings, clock),
       m_network(m_settings, m_catalogue, RandomSalt(DatagramTransport::kIdentityLength)),
       m_users(m_settings, m_catalogue, m_network.filter()),
-      m_pages(m_settings, m_catalogue,
+      m_renderer(m_settings, m_smileys, m_programFolder),
+      m_pages(m_settings, m_catalogue, clock, m_renderer,
               [this](const QByteArray& targets, const QByteArray& payload) {
                   m_network.SendDatagram(targets, payload);
               }),
@@ -40,7 +41,10 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
                       m_network.SendDatagram(targets, payload);
                   }),
       m_presence(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_localUser, m_mainTimer),
-      m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence) {
+      m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence, m_renderer) {
+    const auto ownNick = [this] { return m_network.Local().nick; };
+    m_renderer.SetOwnNickSource(ownNick);
+    m_pages.ownNick = ownNick;
     m_timer1.setInterval(MainTimer::kInterval);
     connect(&m_timer1, &QTimer::timeout, this, [this] { m_mainTimer.Timer1Timer(); });
     InstallGatherers();
@@ -170,6 +174,8 @@ void ChatCore::ApplySettingsAndIdentity() {
     m_startTime = m_clock.Now();
     m_network.LoadLists();
     m_localUser.ApplyStartState();
+    // #Main gets its header once the nick is known.
+    m_pages.ClearPage(ChatPages::kMain);
 }
 
 void ChatCore::EnableTimer() {

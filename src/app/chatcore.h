@@ -3,6 +3,8 @@
 #include "app/maintimer.h"
 #include "chat/chatpages.h"
 #include "chat/commandline.h"
+#include "chat/markuprenderer.h"
+#include "chat/smileycodes.h"
 #include "lang/catalogue.h"
 #include "net/network.h"
 #include "presence/localuser.h"
@@ -49,6 +51,7 @@ public:
     Network& network() { return m_network; }
     UnitUserList& users() { return m_users; }
     ChatPages& pages() { return m_pages; }
+    MarkupRenderer& renderer() { return m_renderer; }
     LocalUser& localUser() { return m_localUser; }
     Presence& presence() { return m_presence; }
     CommandLine& commandLine() { return m_commandLine; }
@@ -104,6 +107,8 @@ private:
     MainTimer m_mainTimer;
     Network m_network;
     UnitUserList m_users;
+    SmileyCodes m_smileys;
+    MarkupRenderer m_renderer;
     ChatPages m_pages;
     LocalUser m_localUser;
     Presence m_presence;

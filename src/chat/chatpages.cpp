@@ -1,5 +1,9 @@
 #include "chat/chatpages.h"
 
+#include "app/clock.h"
+#include "app/version.h"
+#include "chat/markuprenderer.h"
+#include "chat/timestamp.h"
 #include "lang/catalogue.h"
 #include "net/envelope.h"
 #include "settings/settingids.h"
@@ -10,8 +14,10 @@ constexpr int kCatalogueSystemTitle = 17;
 constexpr int kCatalogueBoardCaption = 27;
 } // namespace
 
-ChatPages::ChatPages(Settings& settings, const Catalogue& catalogue, Send send, QObject* parent)
-    : QObject(parent), m_settings(settings), m_catalogue(catalogue), m_send(std::move(send)) {}
+ChatPages::ChatPages(Settings& settings, const Catalogue& catalogue, const Clock& clock,
+                     MarkupRenderer& renderer, Send send, QObject* parent)
+    : QObject(parent), m_settings(settings), m_catalogue(catalogue), m_clock(clock), m_renderer(renderer),
+      m_send(std::move(send)) {}
 
 void ChatPages::CreateFixedPages() {
     if (!m_pages.empty())
@@ -28,6 +34,7 @@ int ChatPages::AddPage(const QString& caption, const QString& key, const QString
     page.password = password;
     page.kind = kind;
     m_pages.push_back(page);
+    m_documents.emplace_back();
     const int index = Count() - 1;
     Q_EMIT pageAdded(index, m_pages.back());
     return index;
@@ -73,10 +80,113 @@ Dispatcher::PageRef ChatPages::Resolve(const ChatAddress& address, const QString
     return {index, pageKind};
 }
 
+ChatPages::Font ChatPages::FontOf(int kind) const {
+    const int slot = kind < 0 ? 1 : (kind == Extra ? 13 : kind + 1);
+    const int k = slot - 1;
+    Font font;
+    font.opening = QStringLiteral("<font  face=\"") + m_settings.GetSetting(SettingId::FontName1 + k) +
+                   QStringLiteral("\" charst=\"") + m_settings.GetSetting(SettingId::FontCharset1 + k) +
+                   QStringLiteral("\" ");
+    font.size =
+        QStringLiteral(" size=\"") + m_settings.GetSetting(SettingId::FontSize1 + k) + QStringLiteral("\" ");
+    font.colour = QStringLiteral(" color=\"") +
+                  MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + k)) +
+                  QStringLiteral("\">");
+    return font;
+}
+
+QString ChatPages::TimeStamp(int kind) const {
+    const bool system = kind == System;
+    if (!m_settings.GetBool(system ? SettingId::ShowTimeS : SettingId::ShowTimeN))
+        return QString();
+    const QString format = m_settings.GetSetting(system ? SettingId::TimeSFormat : SettingId::TimeNFormat);
+    return FormatTimeStamp(format, m_clock.Now()) + QLatin1Char(' ');
+}
+
+QString ChatPages::FontLine(const QString& text, int kind) {
+    const Font font = FontOf(kind);
+    return font.opening + font.size + font.colour + m_renderer.RenderMarkup(text, kind > 1, true);
+}
+
 void ChatPages::AppendLine(const QString& text, int pageIndex, const QString& prefix, int kind) {
     if (pageIndex < 0 || pageIndex >= Count() || text.isEmpty())
         return;
-    Q_EMIT lineAppended(pageIndex, kind, text, prefix);
+    TChannelData& page = m_pages[size_t(pageIndex)];
+    if (kind > 0 && kind != Notice && pageIndex != m_active && !page.activity) {
+        page.activity = true;
+        Q_EMIT pageChanged(pageIndex);
+    }
+    const Font font = FontOf(kind);
+    QString body = prefix + m_renderer.RenderMarkup(text, kind > 1, true, 0, kind >= Own && kind <= Notice);
+    if (kind >= 0 && m_settings.GetBool(SettingId::ShowTime))
+        body = TimeStamp(kind) + body;
+    QString line = font.opening + font.size + font.colour + body;
+    if ((kind == Own || kind == Received) && m_settings.GetBool(SettingId::ShowMessageDelimiter))
+        line = QStringLiteral("<table width=\"100%\" height=1 border=\"0\" cellpadding=0 cellspacing=0><td "
+                              "width=\"10\" align=\"left\" valign=\"top\"><img src=\"#ICON2\" border=\"0\" "
+                              "valign=\"middle\"></td><td>") +
+               line + QStringLiteral("</td></table>");
+
+    PageDocument& document = m_documents[size_t(pageIndex)];
+    document.lines.push_back(line);
+    Q_EMIT lineAppended(pageIndex, kind, text, prefix, line);
+    // Whole lines go, oldest first, one per new line: a page with a limit stays bounded.
+    const int limit = m_settings.GetInt(SettingId::KeepMaxChatLines);
+    if (limit > 0 && int(document.lines.size()) > limit) {
+        document.lines.pop_front();
+        Q_EMIT oldestLineRemoved(pageIndex);
+    }
+    Q_EMIT logLine(pageIndex, font.opening + font.colour + body);
+}
+
+void ChatPages::AppendHtml(const QString& html, int pageIndex) {
+    if (pageIndex == kBoard || pageIndex < 0 || pageIndex >= Count() || html.isEmpty())
+        return;
+    m_documents[size_t(pageIndex)].lines.push_back(html);
+    Q_EMIT lineAppended(pageIndex, Raw, QString(), QString(), html);
+}
+
+QString ChatPages::MainHeader() {
+    const int link = 11; // font slot 12: links
+    const QString linkColour = MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + link));
+    const QString welcome = Catalogue::Format(
+        m_catalogue(0), {QStringLiteral("[B]VelkChat[/B] ") + QLatin1String(Version::kVersion),
+                         ownNick ? ownNick() : QString()});
+    const QString home = QLatin1String(kHomePage);
+    return QStringLiteral("<div align=\"center\"><font face=\"") +
+           m_settings.GetSetting(SettingId::FontName1 + 1) + QStringLiteral("\"  charst=\"") +
+           m_settings.GetSetting(SettingId::FontCharset1 + 1) + QStringLiteral("\"  color=\"") +
+           MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + 1)) +
+           QStringLiteral("\"  size=\"8\">") + m_renderer.RenderMarkup(welcome, true, true) +
+           QStringLiteral("</font><a href=\"") + home + QStringLiteral("\" color=\"") + linkColour +
+           QStringLiteral("\"><font face=\"") + m_settings.GetSetting(SettingId::FontName1 + link) +
+           QStringLiteral("\" charst=\"") + m_settings.GetSetting(SettingId::FontCharset1 + link) +
+           QStringLiteral("\"  color=\"") + linkColour + QStringLiteral("\"  size=\"") +
+           m_settings.GetSetting(SettingId::FontSize1 + link) + QStringLiteral("\">") + home +
+           QStringLiteral("</a></div></font><hr><br>");
+}
+
+void ChatPages::ClearPage(int pageIndex) {
+    if (pageIndex < 0 || pageIndex >= Count() || pageIndex == kBoard)
+        return;
+    PageDocument& document = m_documents[size_t(pageIndex)];
+    document.lines.clear();
+    document.header = pageIndex == kMain ? MainHeader() : QString();
+    Q_EMIT pageReset(pageIndex);
+}
+
+QString ChatPages::Document(int pageIndex) const {
+    if (pageIndex < 0 || pageIndex >= Count())
+        return QString();
+    const auto& document = m_documents[size_t(pageIndex)];
+    QString html = QStringLiteral("<html>") + document.header;
+    for (const QString& line : document.lines)
+        html += line;
+    return html;
+}
+
+int ChatPages::LineCount(int pageIndex) const {
+    return pageIndex >= 0 && pageIndex < Count() ? int(m_documents[size_t(pageIndex)].lines.size()) : 0;
 }
 
 int ChatPages::ShowChatLine(const Sender& sender, const QByteArray& content, const QString& displayName,
@@ -87,16 +197,33 @@ int ChatPages::ShowChatLine(const Sender& sender, const QByteArray& content, con
     const int index = Resolve(*address, sender.replyAddress).index;
     if (index < 0)
         return 0;
-    QByteArray text = address->rest;
+    QByteArray bytes = address->rest;
     if (address->kind == '3') {
         // Sealed with the channel password, the channel name in front: a wrong password gives garbage.
-        const QByteArray name = address->name;
+        const QByteArray key = Page(index).key.toUtf8();
         const QByteArray plain = OpenEnvelope(address->rest, Page(index).password.toUtf8());
-        if (!plain.startsWith(name))
+        if (!plain.startsWith(key))
             return 0;
-        text = plain.mid(name.size());
+        bytes = plain.mid(key.size());
     }
-    AppendLine(QString::fromUtf8(text), index, displayName, self ? Own : Received);
+    QString text = QString::fromUtf8(bytes);
+    const int kind = self ? Own : Received;
+    QString name = m_renderer.RenderMarkup(displayName, self);
+    const bool action = text.startsWith(QLatin1String("/ME"), Qt::CaseInsensitive);
+    if (action) {
+        name = QStringLiteral(" <B>*") + name + QStringLiteral("*</B>");
+        AppendLine(text.mid(3), index, name, kind);
+        return 1;
+    }
+    QString prefix;
+    if (self || !m_settings.GetBool(SettingId::UsernameIsLink))
+        prefix = QStringLiteral("&lt;") + name + QStringLiteral("&gt; ");
+    else
+        prefix = QStringLiteral("&lt;<a href=\"#velkchat:#userclick:") + displayName +
+                 QStringLiteral("\"><font color=\"") +
+                 MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + 2)) +
+                 QStringLiteral("\">") + name + QStringLiteral("</font></a>&gt; ");
+    AppendLine(text, index, prefix, kind);
     return 1;
 }
 
@@ -150,6 +277,7 @@ void ChatPages::ClosePage(int index) {
         break;
     }
     m_pages.erase(m_pages.begin() + index);
+    m_documents.erase(m_documents.begin() + index);
     if (m_active >= index)
         m_active = m_active == index ? kMain : m_active - 1;
     Q_EMIT pageRemoved(index);

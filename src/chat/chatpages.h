@@ -5,10 +5,13 @@
 #include "net/dispatcher.h"
 
 #include <QObject>
+#include <deque>
 #include <functional>
 #include <vector>
 
 class Catalogue;
+class Clock;
+class MarkupRenderer;
 class Settings;
 
 // The page list: #Main, the board, then channels and private chats in the order they were opened. Every
@@ -23,7 +26,10 @@ public:
 
     using Send = std::function<void(const QByteArray& targets, const QByteArray& payload)>;
 
-    ChatPages(Settings& settings, const Catalogue& catalogue, Send send, QObject* parent = nullptr);
+    static constexpr auto kHomePage = "https://velkchat.example/";
+
+    ChatPages(Settings& settings, const Catalogue& catalogue, const Clock& clock, MarkupRenderer& renderer,
+              Send send, QObject* parent = nullptr);
 
     // #Main and the board, the two pages that always exist.
     void CreateFixedPages();
@@ -39,7 +45,20 @@ public:
     // The page a chat address names; -1 when this peer has no such page.
     Dispatcher::PageRef Resolve(const ChatAddress& address, const QString& replyAddress) const;
 
+    // Builds one line (font, time stamp, prefix, rendered text, delimiter) and appends it to the page.
     void AppendLine(const QString& text, int pageIndex, const QString& prefix, int kind);
+    // Appends HTML as it is: private-chat headers, invitations, plugins. Not on the board.
+    void AppendHtml(const QString& html, int pageIndex);
+    // The font opening of a line kind and the rendered text, without time stamp or delimiter.
+    QString FontLine(const QString& text, int kind);
+    QString TimeStamp(int kind) const;
+    // Empties a page; #Main gets its header back.
+    void ClearPage(int pageIndex);
+    // The page's whole document as a view would hold it.
+    QString Document(int pageIndex) const;
+    int LineCount(int pageIndex) const;
+    // The own nick, shown bold in lines and used in the #Main header.
+    std::function<QString()> ownNick;
     // A received chat line ("TEXT" content after the kind) on its page; returns the notification event.
     int ShowChatLine(const Sender& sender, const QByteArray& content, const QString& displayName, bool self);
     // A system event's line: shown on the page and/or as a balloon by the event's two switches.
@@ -58,14 +77,37 @@ Q_SIGNALS:
     void pageRemoved(int index);
     void pageChanged(int index);
     void activePageChanged(int index);
-    void lineAppended(int pageIndex, int kind, const QString& text, const QString& prefix);
+    // One line went onto a page: its HTML fragment, and the kind, text and prefix it was built from.
+    void lineAppended(int pageIndex, int kind, const QString& text, const QString& prefix,
+                      const QString& html);
+    // The oldest line of the page went (line limit); views drop their first line after the header.
+    void oldestLineRemoved(int pageIndex);
+    // The page's document was replaced (cleared): views reload it from Document().
+    void pageReset(int pageIndex);
+    // What the chat log writes for a line.
+    void logLine(int pageIndex, const QString& html);
     void balloon(const QString& title, const QString& text);
     void pluginEvent(int code, const QStringList& texts);
 
 private:
+    struct PageDocument {
+        QString header;
+        std::deque<QString> lines;
+    };
+    struct Font {
+        QString opening; // "<font  face=... charst=... "
+        QString size;
+        QString colour;
+    };
+    Font FontOf(int kind) const;
+    QString MainHeader();
+
     Settings& m_settings;
     const Catalogue& m_catalogue;
+    const Clock& m_clock;
+    MarkupRenderer& m_renderer;
     Send m_send;
     std::vector<TChannelData> m_pages;
+    std::vector<PageDocument> m_documents; // parallel to m_pages
     int m_active = 0;
 };

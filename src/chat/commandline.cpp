@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/datetimetext.h"
 #include "chat/chatpages.h"
+#include "chat/markuprenderer.h"
 #include "lang/catalogue.h"
 #include "net/envelope.h"
 #include "net/network.h"
@@ -33,9 +34,10 @@ QString FirstLine(const QString& input) {
 } // namespace
 
 CommandLine::CommandLine(Settings& settings, const Catalogue& catalogue, const Clock& clock, Network& network,
-                         ChatPages& pages, LocalUser& local, Presence& presence, QObject* parent)
+                         ChatPages& pages, LocalUser& local, Presence& presence, MarkupRenderer& renderer,
+                         QObject* parent)
     : QObject(parent), m_settings(settings), m_catalogue(catalogue), m_clock(clock), m_network(network),
-      m_pages(pages), m_local(local), m_presence(presence) {}
+      m_pages(pages), m_local(local), m_presence(presence), m_renderer(renderer) {}
 
 bool CommandLine::Submit(const QString& input) {
     if (input.isEmpty())
@@ -126,7 +128,10 @@ bool CommandLine::SendPlainLine(const QString& input) {
         break;
     case TChannelData::PrivateChat:
         // The partner's copy does not come back to us: echo it here.
-        m_pages.AppendLine(input, active, m_local.Nick(), ChatPages::Own);
+        m_pages.AppendLine(input, active,
+                           QLatin1Char('<') + m_renderer.RenderMarkup(m_local.Nick(), true) +
+                               QStringLiteral("> "),
+                           ChatPages::Own);
         m_network.SendDatagram(key, "TEXT1" + text);
         break;
     default:

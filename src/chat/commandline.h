@@ -9,6 +9,7 @@ class Catalogue;
 class ChatPages;
 class Clock;
 class LocalUser;
+class MarkupRenderer;
 class Network;
 class Presence;
 class Settings;
@@ -19,7 +20,8 @@ class CommandLine : public QObject {
     Q_OBJECT
 public:
     CommandLine(Settings& settings, const Catalogue& catalogue, const Clock& clock, Network& network,
-                ChatPages& pages, LocalUser& local, Presence& presence, QObject* parent = nullptr);
+                ChatPages& pages, LocalUser& local, Presence& presence, MarkupRenderer& renderer,
+                QObject* parent = nullptr);
 
     // The input as typed (Enter pressed). Returns false when the line was held back by the send guard, so
     // the input keeps its text.
@@ -39,5 +41,6 @@ private:
     ChatPages& m_pages;
     LocalUser& m_local;
     Presence& m_presence;
+    MarkupRenderer& m_renderer;
     std::array<QDateTime, 3> m_lastSends; // oldest first
 };

@@ -12,4 +12,5 @@ struct TChannelData {
     int kind = OpenChannel;
     int tabTag = 0; // private chat: 1 while the partner is in the chat
     int tabImage = 0;
+    bool activity = false; // something new arrived while the page was not active
 };

@@ -77,27 +77,43 @@ QString CliPeer::PlainText(const QString& text) {
     return plain;
 }
 
+QString CliPeer::HtmlToPlain(const QString& html) {
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString plain = html;
+    plain.replace(QRegularExpression(QStringLiteral("<br>|<hr>"), QRegularExpression::CaseInsensitiveOption),
+                  QStringLiteral(" | "));
+    plain.remove(tag);
+    plain.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    plain.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    plain.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    plain.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    plain.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return plain;
+}
+
 void CliPeer::Print(const QByteArray& line) {
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-void CliPeer::PrintLine(int page, int kind, const QString& text, const QString& prefix) {
+void CliPeer::PrintLine(int page, int kind, const QString& text, const QString& prefix, const QString& html) {
     const TChannelData& data = m_core.pages().Page(page);
-    const QString plain = PlainText(text);
+    // Lines appended as HTML (headers, invitations) have no text of their own.
+    const QString plain = text.isEmpty() ? HtmlToPlain(html).trimmed() : PlainText(text);
+    const QString sender = HtmlToPlain(prefix);
     if (m_options.json) {
         Print(Json({{"type", "line"},
                     {"page", page},
                     {"key", data.key},
                     {"caption", data.caption},
                     {"kind", kind},
-                    {"sender", prefix},
-                    {"text", plain}}));
+                    {"prefix", sender},
+                    {"text", plain},
+                    {"html", html}}));
         return;
     }
-    const QString who = prefix.isEmpty() ? QString() : QLatin1Char('<') + prefix + QStringLiteral("> ");
-    Print((QLatin1Char('[') + data.caption + QStringLiteral("] ") + who + plain).toUtf8());
+    Print((QLatin1Char('[') + data.caption + QStringLiteral("] ") + sender + plain).toUtf8());
 }
 
 void CliPeer::PrintUser(const char* event, const TBasicUserData& user) {

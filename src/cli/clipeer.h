@@ -30,12 +30,14 @@ public:
     static QByteArray HelpText();
     // Page text without the square-bracket markup, for plain output.
     static QString PlainText(const QString& text);
+    // Text of an HTML fragment: tags dropped, the common entities read.
+    static QString HtmlToPlain(const QString& html);
 
 private:
     void RunTerminalCommand(const QByteArray& command);
     void SubmitPending();
     void Print(const QByteArray& line);
-    void PrintLine(int page, int kind, const QString& text, const QString& prefix);
+    void PrintLine(int page, int kind, const QString& text, const QString& prefix, const QString& html);
     void PrintUser(const char* event, const TBasicUserData& user);
     void Trace(const Sender& sender, const QByteArray& payload);
 

@@ -63,4 +63,15 @@ inline constexpr int QuoteTitle = 1216;
 inline constexpr int ShowQuoteColor = 1217;
 inline constexpr int QuoteColor = 1218;
 inline constexpr int FontColor1 = 1300; // + slot - 1
+inline constexpr int FontSize1 = 1320;    // + slot - 1
+inline constexpr int FontName1 = 1360;    // + slot - 1
+inline constexpr int FontCharset1 = 1380; // + slot - 1
+inline constexpr int ShowTime = 1200;
+inline constexpr int ShowTimeS = 1201;
+inline constexpr int ShowTimeN = 1202;
+inline constexpr int TimeSFormat = 1203;
+inline constexpr int TimeNFormat = 1204;
+inline constexpr int UsernameIsLink = 1219;
+inline constexpr int ShowMessageDelimiter = 1403;
+inline constexpr int KeepMaxChatLines = 1414;
 } // namespace SettingId

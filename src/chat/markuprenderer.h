@@ -1,0 +1,76 @@
+#pragma once
+
+#include "chat/smileycodes.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+
+class Settings;
+
+// Turns chat text with its square-bracket markup, links and smileys into the HTML fragment the pages,
+// message windows and logs show. Keeps the list of links met on the way for the links panel.
+class MarkupRenderer : public QObject {
+    Q_OBJECT
+public:
+    // The links panel keeps at most this many entries; the oldest make room.
+    static constexpr int kMaxLinks = 500;
+    // The deepest level at which "[QUOTE]" still opens a quotation.
+    static constexpr int kMaxQuoteDepth = 5;
+    static constexpr QStringView kCloser = u"</b></i></u></s></a>";
+
+    // programFolder holds Smile/ (pictures) and Sounds/.
+    MarkupRenderer(Settings& settings, const SmileyCodes& smileys, const QString& programFolder,
+                   QObject* parent = nullptr);
+
+    // The local user's nick, asked at every render since renames change it.
+    void SetOwnNickSource(std::function<QString()> source) { m_ownNick = std::move(source); }
+
+    // highlightOwnNick makes the own nick bold; closeLine ends with "</font><br>" (chat lines); quoteDepth is
+    // 0 from outside; smileySounds lets smileys ask for their sounds (smileySound).
+    QString RenderMarkup(const QString& text, bool highlightOwnNick, bool closeLine = false,
+                         int quoteDepth = 0, bool smileySounds = false);
+
+    static QString EscapeHtml(QStringView text);
+    // A colour value (blue, green, red bytes, red lowest; FF in the high byte names a system colour) as
+    // "#RRGGBB".
+    static QString HtmlColor(int colour);
+
+    // The links panel: a text is added unless an equal one is already listed.
+    void AddLink(const QString& link);
+    const QStringList& Links() const { return m_links; }
+    void ClearLinks();
+    // The list lives in the settings between runs: LoadLinks at start, StoreLinks when settings are gathered.
+    void LoadLinks();
+    void StoreLinks();
+    // Whether rendering collects links (the panel's first header button).
+    bool ScanFtp() const;
+    void SetScanFtp(bool on);
+
+Q_SIGNALS:
+    void linksChanged();
+    // An existing sound file to play, at most once per path and render.
+    void smileySound(const QString& path);
+
+private:
+    struct Options;
+    struct Pass;
+
+    QString Render(QStringView text, int quoteDepth, bool closeLine, Pass& pass);
+    const SmileyCode* FindSmiley(QStringView rest) const;
+    void RequestSound(const QString& sound, Pass& pass);
+    QString LinkHtml(QStringView link, const Options& options) const;
+    QString ImageHtml(QStringView path, const Options& options) const;
+    bool InsertLink(const QString& link);
+
+    Settings& m_settings;
+    const SmileyCodes& m_smileys;
+    QString m_smileyFolder;
+    QString m_soundFolder;
+    std::function<QString()> m_ownNick;
+    QStringList m_links;
+    QSet<QString> m_linkSet;
+};
