@@ -1,0 +1,108 @@
+#include "app/clock.h"
+#include "chat/chatpages.h"
+#include "chat/markuprenderer.h"
+#include "lang/catalogue.h"
+#include "net/envelope.h"
+#include "settings/settingids.h"
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PagesFixture : ::testing::Test {
+    ManualClock clock{QDateTime(QDate(2026, 3, 7), QTime(9, 7, 30))};
+    Settings settings{clock};
+    Catalogue catalogue;
+    SmileyCodes smileys;
+    MarkupRenderer renderer{settings, smileys, QStringLiteral("/nonexistent/")};
+    QList<QByteArray> sent;
+    ChatPages pages{settings, catalogue, clock, renderer,
+                    [this](const QByteArray& t, const QByteArray& p) { sent << t + " " + p; }};
+    QStringList html;
+    Sender ana{"Ana", "PC1", "ana", "10.0.0.1", "10.0.0.1"};
+
+    void SetUp() override {
+        pages.ownNick = [] { return QStringLiteral("Me"); };
+        renderer.SetOwnNickSource([] { return QStringLiteral("Me"); });
+        pages.CreateFixedPages();
+        QObject::connect(&pages, &ChatPages::lineAppended,
+                         [this](int, int, const QString&, const QString&, const QString& h) { html << h; });
+    }
+};
+
+TEST_F(PagesFixture, LinesCarryFontTimeStampAndDelimiterByKind) {
+    pages.AppendLine("hi", 0, QString(), ChatPages::Own);
+    EXPECT_TRUE(
+        html.last().startsWith("<table width=\"100%\" height=1 border=\"0\" cellpadding=0 cellspacing=0>"));
+    EXPECT_TRUE(html.last().contains(
+        "<font  face=\"Tahoma\" charst=\"238\"  size=\"8\"  color=\"#000080\">[09:07] hi"))
+        << html.last().toStdString();
+
+    settings.SetSetting(SettingId::ShowTimeN, false);
+    settings.SetSetting(SettingId::ShowMessageDelimiter, false);
+    pages.AppendLine("hi", 0, QString(), ChatPages::Received);
+    EXPECT_TRUE(
+        html.last().startsWith("<font  face=\"Tahoma\" charst=\"238\"  size=\"8\"  color=\"#000000\">hi"))
+        << html.last().toStdString();
+    pages.AppendLine("sys", 0, QString(), ChatPages::System);
+    EXPECT_TRUE(html.last().contains("color=\"#FF0000\">[09:07] sys")) << html.last().toStdString();
+    pages.AppendLine("[HR]", 0, QString(), ChatPages::Raw);
+    EXPECT_FALSE(html.last().contains("[09:07]"));
+    pages.AppendLine("", 0, QString(), ChatPages::System);
+    pages.AppendLine("x", 9, QString(), ChatPages::System);
+    EXPECT_EQ(html.size(), 4);
+}
+
+TEST_F(PagesFixture, TheLineLimitDropsWholeOldestLinesOnly) {
+    settings.SetSetting(SettingId::KeepMaxChatLines, 10);
+    pages.ClearPage(0);
+    for (int i = 1; i <= 11; ++i)
+        pages.AppendLine(QStringLiteral("line%1 ").arg(i), 0, QString(), ChatPages::System);
+    EXPECT_EQ(pages.LineCount(0), 10);
+    EXPECT_FALSE(pages.Document(0).contains("line1 "));
+    EXPECT_TRUE(pages.Document(0).contains("line11 "));
+    EXPECT_TRUE(pages.Document(0).contains("Bun venit in")); // the header stays
+
+    settings.SetSetting(SettingId::KeepMaxChatLines, 0);
+    for (int i = 0; i < 600; ++i)
+        pages.AppendLine("more", 0, QString(), ChatPages::System);
+    EXPECT_EQ(pages.LineCount(0), 610);
+    pages.ClearPage(0);
+    EXPECT_EQ(pages.LineCount(0), 0);
+    EXPECT_TRUE(pages.Document(0).startsWith("<html><div align=\"center\">"));
+}
+
+TEST_F(PagesFixture, ChatLinesNameTheSenderAndActionsDropTheAngleBrackets) {
+    EXPECT_EQ(pages.ShowChatLine(ana, "0hello", "Ana", false), 1);
+    EXPECT_TRUE(html.last().contains("&lt;<a href=\"#velkchat:#userclick:Ana\"><font color=\"#000000\">Ana"))
+        << html.last().toStdString();
+    pages.ShowChatLine(ana, "0/me waves", "Ana", false);
+    EXPECT_TRUE(html.last().contains(" <B>*Ana")) << html.last().toStdString();
+    EXPECT_FALSE(html.last().contains("&lt;"));
+    EXPECT_TRUE(html.last().contains(" waves"));
+    pages.ShowChatLine(ana, "0mine", "Me", true);
+    // Our own name is bold and never a link.
+    EXPECT_TRUE(html.last().contains("&lt;<b>Me</b>")) << html.last().toStdString();
+    EXPECT_FALSE(html.last().contains("userclick"));
+}
+
+TEST_F(PagesFixture, ChannelLinesReachOnlyPeersWithThePageAndTheRightPassword) {
+    const QByteArray games = QByteArray("5") + kSep + "games";
+    EXPECT_EQ(pages.ShowChatLine(ana, "2" + games + "hi", "Ana", false), 0);
+    pages.AddPage("#games", "#games", QString(), TChannelData::OpenChannel);
+    const QByteArray channel = "2" + CountedName("#games");
+    EXPECT_EQ(pages.ShowChatLine(ana, channel + "hi all", "Ana", false), 1);
+    EXPECT_TRUE(html.last().contains("hi all"));
+
+    const int team = pages.AddPage("@team", "@team", "secret", TChannelData::PasswordChannel);
+    const QByteArray address = "3" + CountedName("@team");
+    EXPECT_EQ(
+        pages.ShowChatLine(ana, address + SealEnvelope("@team" + QByteArray("psst"), "secret"), "Ana", false),
+        1);
+    EXPECT_TRUE(html.last().contains("psst"));
+    EXPECT_EQ(pages.ShowChatLine(ana, address + SealEnvelope("@teamnope", "wrong"), "Ana", false), 0);
+    EXPECT_EQ(team, 3);
+}
+
+} // namespace
