@@ -35,7 +35,7 @@ public:
             const char16_t x = a[i].unicode();
             const char16_t y = b[i].unicode();
             if (x != y)
-                return x < y ? -1 : 1;
+                return CodePointRank(x) < CodePointRank(y) ? -1 : 1;
         }
         return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
     }

@@ -42,6 +42,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
             m_core.ApplicationEvents1Deactivate();
     });
     m_core.mainTimer().tasks.userIsLooking = [this] { return UserIsLooking(); };
+    m_core.localUser().notLooking = [this] { return !UserIsLooking(); };
 }
 
 void TVELKMainForm::CreateTrayIcon() {

@@ -218,11 +218,12 @@ TEST(MarkupRenderer, OwnNick) {
         {"banana", "b<b>ana</b>na" + C, {}, true},
         {"banana", "banana" + C},
         {"Ana ana", "Ana <b>ana</b>" + C, {}, true},
-        // Links and pictures are recognised before the nick.
-        {"www.ana", Link("www.ana") + C, {}, true},
         {"[QUOTE]ana[/QUOTE]", Quote("<b>ana</b>" + C) + C, {}, true},
     });
     Env env;
+    env.nick = "www";
+    // Links are recognised before the nick.
+    EXPECT_EQ(env.Render("www.x www", true), Link("www.x") + " <b>www</b>" + C);
     env.nick.clear();
     EXPECT_EQ(env.Render("a", true), "a" + C);
 }
