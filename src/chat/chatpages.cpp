@@ -242,6 +242,8 @@ void ChatPages::SystemBalloon(const QString& text) {
 int ChatPages::OpenPrivateChat(const QString& caption, const QString& address, bool activate, bool announce) {
     int index = IndexOfKey(address);
     if (index < 0) {
+        if (Count() >= kMaxPages)
+            return -1;
         index = AddPage(caption, address, QString(), TChannelData::PrivateChat);
         if (announce)
             m_send(address.toUtf8(), "COMD/CONECT1");

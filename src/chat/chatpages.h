@@ -23,6 +23,8 @@ public:
     enum LineKind { Raw = -1, System = 0, Own = 1, Received = 2, Notice = 3, Extra = 4 };
     static constexpr int kMain = 0;
     static constexpr int kBoard = 1;
+    // Peers can open private pages at will; past this many pages they cannot open more.
+    static constexpr int kMaxPages = 256;
 
     using Send = std::function<void(const QByteArray& targets, const QByteArray& payload)>;
 
@@ -65,7 +67,8 @@ public:
     void SystemMessage(int pageIndex, int event, const QString& text);
     void SystemBalloon(const QString& text);
 
-    // The private chat with a peer, opened when missing; announce sends the join to the peer.
+    // The private chat with a peer, opened when missing; announce sends the join to the peer. -1 when the
+    // page list is full.
     int OpenPrivateChat(const QString& caption, const QString& address, bool activate, bool announce);
     // Leaves a channel or private chat (never #Main or the board).
     void ClosePage(int index);

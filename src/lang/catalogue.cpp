@@ -145,12 +145,12 @@ QString Catalogue::Format(const QString& pattern, std::initializer_list<QString>
             out += c;
             continue;
         }
-        const QChar spec = pattern[i + 1];
-        if (spec == QLatin1Char('s') || spec == QLatin1Char('d')) {
+        const QChar conversion = pattern[i + 1];
+        if (conversion == QLatin1Char('s') || conversion == QLatin1Char('d')) {
             if (next != args.end())
                 out += *next++;
             ++i;
-        } else if (spec == QLatin1Char('%')) {
+        } else if (conversion == QLatin1Char('%')) {
             out += QLatin1Char('%');
             ++i;
         } else {

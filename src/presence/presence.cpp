@@ -169,23 +169,19 @@ int Presence::OnConect(const Sender& sender, const QByteArray& content) {
     }
     if (kind == '1') {
         const int index = m_pages.OpenPrivateChat(DisplayName(sender), sender.replyAddress, false, false);
+        if (index < 0)
+            return 0;
         TChannelData& page = m_pages.Page(index);
-        m_pages.SystemMessage(index, kSysEnteredPrivate,
-                              Catalogue::Format(m_catalogue(3), {DisplayName(sender)}));
-        page.tabTag = 1;
         if (page.tabImage == 7)
             page.tabImage = 1;
-        Q_EMIT m_pages.pageChanged(index);
         Send(sender.replyAddress.toUtf8(), "COMD/ADAUGA1");
-        Q_EMIT pluginEvent(40105, {sender.nick, sender.computer, sender.logon, sender.sourceIp});
-        return kEnteredPrivate;
+        return PartnerPresence(sender, index, true);
     }
     QByteArray name;
     const int index = ChannelPage(sender, content, &name);
     if (index < 0)
         return 0;
-    m_pages.SystemMessage(index, kSysJoinedChannel,
-                          Catalogue::Format(m_catalogue(2), {DisplayName(sender), Text(name)}));
+    const int event = ChannelPresence(sender, index, name, true);
     if (!self) {
         const TChannelData& page = m_pages.Page(index);
         if (kind == '3')
@@ -194,8 +190,7 @@ int Presence::OnConect(const Sender& sender, const QByteArray& content) {
         else
             Send(sender.replyAddress.toUtf8(), "COMD/ADAUGA2" + CountedName(name));
     }
-    Q_EMIT pluginEvent(40103, {sender.nick, sender.computer, Text(name)});
-    return kEnteredChannel;
+    return event;
 }
 
 int Presence::OnAdauga(const Sender& sender, const QByteArray& content) {
@@ -203,27 +198,16 @@ int Presence::OnAdauga(const Sender& sender, const QByteArray& content) {
     if (kind == '0')
         return AddFromAnnouncement(sender, content.mid(1));
     if (kind == '1') {
-        const int index = m_pages.IndexOfKey(sender.replyAddress);
+        const int index = PrivatePage(sender);
         if (index < 0)
             return 0;
-        TChannelData& page = m_pages.Page(index);
-        m_pages.SystemMessage(index, kSysEnteredPrivate,
-                              Catalogue::Format(m_catalogue(3), {DisplayName(sender)}));
-        page.tabTag = 1;
         if (index == m_pages.ActivePage())
-            page.tabImage = 1;
-        Q_EMIT m_pages.pageChanged(index);
-        Q_EMIT pluginEvent(40105, {sender.nick, sender.computer, sender.logon, sender.sourceIp});
-        return kEnteredPrivate;
+            m_pages.Page(index).tabImage = 1;
+        return PartnerPresence(sender, index, true);
     }
     QByteArray name;
     const int index = ChannelPage(sender, content, &name);
-    if (index < 0)
-        return 0;
-    m_pages.SystemMessage(index, kSysJoinedChannel,
-                          Catalogue::Format(m_catalogue(2), {DisplayName(sender), Text(name)}));
-    Q_EMIT pluginEvent(40103, {sender.nick, sender.computer, Text(name)});
-    return kEnteredChannel;
+    return index < 0 ? 0 : ChannelPresence(sender, index, name, true);
 }
 
 int Presence::OnDecnct(const Sender& sender, const QByteArray& content) {
@@ -239,27 +223,39 @@ int Presence::OnDecnct(const Sender& sender, const QByteArray& content) {
         return kUserLeft;
     }
     if (kind == '1') {
-        const int index = m_pages.IndexOfKey(sender.replyAddress);
-        if (index < 0 || m_pages.Page(index).kind != TChannelData::PrivateChat)
+        const int index = PrivatePage(sender);
+        if (index < 0)
             return 0;
         TChannelData& page = m_pages.Page(index);
-        m_pages.SystemMessage(index, kSysLeftPrivate,
-                              Catalogue::Format(m_catalogue(6), {DisplayName(sender)}));
-        page.tabTag = 0;
         if (index == m_pages.ActivePage() || page.tabImage != 4)
             page.tabImage = 7;
-        Q_EMIT m_pages.pageChanged(index);
-        Q_EMIT pluginEvent(40106, {sender.nick, sender.computer, sender.logon, sender.sourceIp});
-        return kLeftPrivate;
+        return PartnerPresence(sender, index, false);
     }
     QByteArray name;
     const int index = ChannelPage(sender, content, &name);
-    if (index < 0)
-        return 0;
-    m_pages.SystemMessage(index, kSysLeftChannel,
-                          Catalogue::Format(m_catalogue(5), {DisplayName(sender), Text(name)}));
-    Q_EMIT pluginEvent(40104, {sender.nick, sender.computer, Text(name)});
-    return kLeftChannel;
+    return index < 0 ? 0 : ChannelPresence(sender, index, name, false);
+}
+
+int Presence::PrivatePage(const Sender& sender) const {
+    const int index = m_pages.IndexOfKey(sender.replyAddress);
+    return index > ChatPages::kBoard && m_pages.Page(index).kind == TChannelData::PrivateChat ? index : -1;
+}
+
+int Presence::PartnerPresence(const Sender& sender, int index, bool entered) {
+    m_pages.SystemMessage(index, entered ? kSysEnteredPrivate : kSysLeftPrivate,
+                          Catalogue::Format(m_catalogue(entered ? 3 : 6), {DisplayName(sender)}));
+    m_pages.Page(index).tabTag = entered ? 1 : 0;
+    Q_EMIT m_pages.pageChanged(index);
+    Q_EMIT pluginEvent(entered ? 40105 : 40106,
+                       {sender.nick, sender.computer, sender.logon, sender.sourceIp});
+    return entered ? kEnteredPrivate : kLeftPrivate;
+}
+
+int Presence::ChannelPresence(const Sender& sender, int index, const QByteArray& name, bool joined) {
+    m_pages.SystemMessage(index, joined ? kSysJoinedChannel : kSysLeftChannel,
+                          Catalogue::Format(m_catalogue(joined ? 2 : 5), {DisplayName(sender), Text(name)}));
+    Q_EMIT pluginEvent(joined ? 40103 : 40104, {sender.nick, sender.computer, Text(name)});
+    return joined ? kEnteredChannel : kLeftChannel;
 }
 
 // --- who is here

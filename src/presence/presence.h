@@ -79,6 +79,10 @@ private:
     int OnSendPong(const Sender& sender, const QByteArray& content);
     // Channel joins and leaves: the page, the proof and the line; returns the page index or -1.
     int ChannelPage(const Sender& sender, const QByteArray& content, QByteArray* name);
+    int PrivatePage(const Sender& sender) const;
+    // The partner entered or left the private chat: line, presence mark, plugin event; returns the event.
+    int PartnerPresence(const Sender& sender, int index, bool entered);
+    int ChannelPresence(const Sender& sender, int index, const QByteArray& name, bool joined);
 
     Settings& m_settings;
     const Catalogue& m_catalogue;

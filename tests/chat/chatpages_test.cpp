@@ -106,3 +106,17 @@ TEST_F(PagesFixture, ChannelLinesReachOnlyPeersWithThePageAndTheRightPassword) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PagesFixture, StrangersCannotOpenPrivatePagesWithoutEnd) {
+    int opened = 0;
+    for (int i = 0; i < 1000; ++i)
+        opened += pages.OpenPrivateChat("x", QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250), false,
+                                        false) >= 0;
+    EXPECT_EQ(opened, ChatPages::kMaxPages - 2);
+    EXPECT_EQ(pages.Count(), ChatPages::kMaxPages);
+    EXPECT_TRUE(sent.isEmpty()); // opened on the peer's request: nothing announced back
+}
+
+} // namespace
