@@ -17,8 +17,8 @@
 int main(int argc, char* argv[]) {
     // The program is portable: its folder is the folder of the executable. The lock is taken before the
     // application object exists, so a second copy leaves without touching the display.
-    const QString folder =
-        Startup::NormaliseProgramFolder(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2));
+    const QString folder = Startup::NormaliseProgramFolder(
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2));
     Startup::BootstrapSettingsFile(folder);
     InstanceLock lock;
     if (!lock.TryAcquire(Startup::InstanceLockName(Startup::ReadPortPair(folder))))

@@ -2,14 +2,22 @@
 
 #include "app/chatcore.h"
 #include "app/version.h"
+#include "presence/userlistmodel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QSystemTrayIcon>
+#include <QTextBrowser>
+#include <QTextCursor>
 #include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
 #include <QWindow>
 
 TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(parent), m_core(core) {
@@ -27,10 +35,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     mainToolBar->addAction(toolExit);
     addToolBar(Qt::RightToolBarArea, mainToolBar);
 
-    auto* placeholder = new QLabel(this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setText(QStringLiteral("#Main"));
-    setCentralWidget(placeholder);
+    CreateChatArea();
 
     CreateTrayIcon();
 
@@ -43,6 +48,59 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     });
     m_core.mainTimer().tasks.userIsLooking = [this] { return UserIsLooking(); };
     m_core.localUser().notLooking = [this] { return !UserIsLooking(); };
+}
+
+namespace {
+
+// The pages give font sizes in points; the viewer reads a bare size as the seven HTML steps.
+QString ForViewer(const QString& html) {
+    static const QRegularExpression size(QStringLiteral("size=\"(\\d+)\""));
+    QString out = html;
+    out.replace(size, QStringLiteral("style=\"font-size:\\1pt\""));
+    return out;
+}
+
+} // namespace
+
+void TVELKMainForm::CreateChatArea() {
+    // #Main, the input line and the user list; the full tabbed layout comes with the rest of the window.
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    auto* chat = new QWidget(splitter);
+    auto* layout = new QVBoxLayout(chat);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_mainPage = new QTextBrowser(chat);
+    m_mainPage->setOpenLinks(false);
+    m_memo1 = new QLineEdit(chat);
+    m_memo1->setMaxLength(1500);
+    layout->addWidget(m_mainPage, 1);
+    layout->addWidget(m_memo1);
+    auto* users = new QTreeView(splitter);
+    users->setModel(new UserListModel(m_core.users(), m_core.catalogue(), users));
+    users->setHeaderHidden(false);
+    users->setRootIsDecorated(true);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+
+    ChatPages& pages = m_core.pages();
+    connect(&pages, &ChatPages::pageReset, this, [this, &pages](int page) {
+        if (page == ChatPages::kMain)
+            m_mainPage->setHtml(ForViewer(pages.Document(page)));
+    });
+    connect(&pages, &ChatPages::lineAppended, this,
+            [this](int page, int, const QString&, const QString&, const QString& html) {
+                if (page != ChatPages::kMain)
+                    return;
+                QTextCursor cursor(m_mainPage->document());
+                cursor.movePosition(QTextCursor::End);
+                cursor.insertHtml(ForViewer(html));
+                m_mainPage->verticalScrollBar()->setValue(m_mainPage->verticalScrollBar()->maximum());
+            });
+    connect(m_memo1, &QLineEdit::returnPressed, this, [this] {
+        if (m_core.commandLine().Submit(m_memo1->text()))
+            m_memo1->clear();
+    });
+    connect(users->model(), &QAbstractItemModel::modelReset, users, &QTreeView::expandAll);
 }
 
 void TVELKMainForm::CreateTrayIcon() {

@@ -3,8 +3,10 @@
 #include <QMainWindow>
 
 class ChatCore;
+class QLineEdit;
 class QSystemTrayIcon;
 class QMenu;
+class QTextBrowser;
 
 // The main window. It shows what the core decides and forwards the user's requests to it.
 class TVELKMainForm : public QMainWindow {
@@ -21,8 +23,11 @@ protected:
 
 private:
     void CreateTrayIcon();
+    void CreateChatArea();
 
     ChatCore& m_core;
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_popupMenuMain = nullptr;
+    QTextBrowser* m_mainPage = nullptr;
+    QLineEdit* m_memo1 = nullptr;
 };
