@@ -85,6 +85,7 @@ void ChatCore::RaisePluginEvent(int code, const QStringList& texts) {
 
 void ChatCore::InstallGatherers() {
     using Step = Settings::GatherStep;
+    m_settings.SetGatherer(Step::LinksList, [this](Settings&) { m_renderer.StoreLinks(); });
     m_settings.SetGatherer(Step::Filters, [this](Settings&) { m_network.filter().Store(); });
     m_settings.SetGatherer(Step::BroadcastAndNicks, [this](Settings& settings) {
         settings.SetList(SettingId::BroadcastList, m_network.transport().BroadcastList());
@@ -173,6 +174,7 @@ void ChatCore::ApplySettingsAndIdentity() {
     m_cpu = VelkUtils::CpuText();
     m_startTime = m_clock.Now();
     m_network.LoadLists();
+    m_renderer.LoadLinks();
     m_localUser.ApplyStartState();
     // #Main gets its header once the nick is known.
     m_pages.ClearPage(ChatPages::kMain);

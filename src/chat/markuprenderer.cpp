@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <array>
+#include <bitset>
 
 namespace {
 
@@ -226,6 +227,32 @@ qsizetype AutoLinkLength(QStringView rest, const AutoLink& link) {
     return end;
 }
 
+// Types 0 to 5 in their order: the kind and length of the link at the front of rest, or none.
+std::pair<const AutoLink*, qsizetype> LeadingAutoLink(QStringView rest) {
+    for (const AutoLink& kind : kAutoLinks)
+        if (const qsizetype length = AutoLinkLength(rest, kind))
+            return {&kind, length};
+    return {nullptr, 0};
+}
+
+// Cheap test before trying the link prefixes one by one.
+bool MayStartLink(char16_t c) {
+    switch (c) {
+    case u'H':
+    case u'h':
+    case u'F':
+    case u'f':
+    case u'M':
+    case u'm':
+    case u'W':
+    case u'w':
+    case u'\\':
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct BracketWord {
     QLatin1StringView word;
     QStringView html;
@@ -271,6 +298,9 @@ struct MarkupRenderer::Pass {
     QString nick; // empty when the own nick is not highlighted
     bool smileySounds = false;
     QSet<QString> soundsAsked;
+    // First characters of the codes: a position starting with none of them cannot hold a smiley.
+    std::bitset<128> smileyStarts;
+    bool smileyStartsBeyondAscii = false;
 };
 
 MarkupRenderer::MarkupRenderer(Settings& settings, const SmileyCodes& smileys, const QString& programFolder,
@@ -309,6 +339,13 @@ QString MarkupRenderer::RenderMarkup(const QString& text, bool highlightOwnNick,
     if (highlightOwnNick && m_ownNick)
         pass.nick = m_ownNick();
     pass.smileySounds = smileySounds;
+    for (const SmileyCode& smiley : m_smileys.Codes()) {
+        const char16_t first = smiley.code.front().unicode();
+        if (first < pass.smileyStarts.size())
+            pass.smileyStarts.set(first);
+        else
+            pass.smileyStartsBeyondAscii = true;
+    }
     return Render(text, quoteDepth, closeLine, pass);
 }
 
@@ -327,8 +364,11 @@ QString MarkupRenderer::Render(QStringView input, int quoteDepth, bool closeLine
     qsizetype pos = 0;
     while (pos < n) {
         const QStringView rest = text.sliced(pos);
+        const char16_t first = rest.front().unicode();
+        const bool smileyStart =
+            first < pass.smileyStarts.size() ? pass.smileyStarts.test(first) : pass.smileyStartsBeyondAscii;
 
-        if (smileysOn && (o.smileLimit <= 0 || smileys < o.smileLimit)) {
+        if (smileysOn && smileyStart && (o.smileLimit <= 0 || smileys < o.smileLimit)) {
             if (const SmileyCode* smiley = FindSmiley(rest)) {
                 out += u"<img src=\"file://";
                 AppendAttribute(out, m_smileyFolder);
@@ -342,34 +382,27 @@ QString MarkupRenderer::Render(QStringView input, int quoteDepth, bool closeLine
             }
         }
 
-        bool linked = false;
-        for (const AutoLink& kind : kAutoLinks) {
-            if (const qsizetype length = AutoLinkLength(rest, kind)) {
-                const QStringView link = rest.first(length);
-                if (kind.collect && o.scanFtp)
-                    AddLink(link.toString());
-                out += LinkHtml(link, o);
-                pos += length;
-                linked = true;
-                break;
+        const bool linkStart = MayStartLink(first);
+        if (linkStart) {
+            if (const auto [kind, length] = LeadingAutoLink(rest); kind) {
+                pos += AppendAutoLink(out, rest.first(length), kind->collect, o);
+                continue;
             }
         }
-        if (linked)
-            continue;
 
-        if (rest.size() >= 6 && StartsWithWord(rest, QLatin1StringView("[URL]"))) {
+        if (first == u'[' && rest.size() >= 6 && StartsWithWord(rest, QLatin1StringView("[URL]"))) {
             QStringView link;
             pos = Enclosed(text, pos + 5, QLatin1StringView("[/URL]"), link);
             out += LinkHtml(link, o);
             continue;
         }
-        if (rest.size() >= 6 && StartsWithWord(rest, QLatin1StringView("[IMG]"))) {
+        if (first == u'[' && rest.size() >= 6 && StartsWithWord(rest, QLatin1StringView("[IMG]"))) {
             QStringView path;
             pos = Enclosed(text, pos + 5, QLatin1StringView("[/IMG]"), path);
             out += ImageHtml(path, o);
             continue;
         }
-        if (rest.size() >= 8 && quoteDepth <= kMaxQuoteDepth &&
+        if (first == u'[' && rest.size() >= 8 && quoteDepth <= kMaxQuoteDepth &&
             StartsWithWord(rest, QLatin1StringView("[QUOTE]"))) {
             const qsizetype start = pos + 7;
             qsizetype end = MatchingQuoteEnd(text, start);
@@ -402,12 +435,8 @@ QString MarkupRenderer::Render(QStringView input, int quoteDepth, bool closeLine
             }
             continue;
         }
-        if (const qsizetype length = AutoLinkLength(rest, kHttpsLink)) {
-            const QStringView link = rest.first(length);
-            if (o.scanFtp)
-                AddLink(link.toString());
-            out += LinkHtml(link, o);
-            pos += length;
+        if (const qsizetype length = linkStart ? AutoLinkLength(rest, kHttpsLink) : 0) {
+            pos += AppendAutoLink(out, rest.first(length), kHttpsLink.collect, o);
             continue;
         }
 
@@ -419,8 +448,7 @@ QString MarkupRenderer::Render(QStringView input, int quoteDepth, bool closeLine
             continue;
         }
 
-        const QChar c = rest.front();
-        if (c == u'[') {
+        if (first == u'[') {
             if (StartsWithWord(rest, QLatin1StringView("[HR]"))) {
                 if (o.showHr)
                     out += u"<hr>";
@@ -479,6 +507,14 @@ void MarkupRenderer::RequestSound(const QString& sound, Pass& pass) {
     pass.soundsAsked.insert(path);
     if (QFileInfo(path).isFile())
         Q_EMIT smileySound(path);
+}
+
+qsizetype MarkupRenderer::AppendAutoLink(QString& out, QStringView link, bool collect,
+                                         const Options& options) {
+    if (collect && options.scanFtp)
+        AddLink(link.toString());
+    out += LinkHtml(link, options);
+    return link.size();
 }
 
 QString MarkupRenderer::LinkHtml(QStringView link, const Options& options) const {

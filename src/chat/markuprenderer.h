@@ -62,6 +62,8 @@ private:
     QString Render(QStringView text, int quoteDepth, bool closeLine, Pass& pass);
     const SmileyCode* FindSmiley(QStringView rest) const;
     void RequestSound(const QString& sound, Pass& pass);
+    // Appends an automatic link, collecting it when asked; returns its length.
+    qsizetype AppendAutoLink(QString& out, QStringView link, bool collect, const Options& options);
     QString LinkHtml(QStringView link, const Options& options) const;
     QString ImageHtml(QStringView path, const Options& options) const;
     bool InsertLink(const QString& link);
