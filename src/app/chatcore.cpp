@@ -36,12 +36,17 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
               [this](const QByteArray& targets, const QByteArray& payload) {
                   m_network.SendDatagram(targets, payload);
               }),
+      m_channels(m_pages, *this,
+                 [this](const QByteArray& targets, const QByteArray& payload) {
+                     m_network.SendDatagram(targets, payload);
+                 }),
       m_localUser(m_settings, m_catalogue, m_network.Local(),
                   [this](const QByteArray& targets, const QByteArray& payload) {
                       m_network.SendDatagram(targets, payload);
                   }),
       m_presence(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_localUser, m_mainTimer),
-      m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence, m_renderer) {
+      m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence, m_renderer,
+                    m_channels, m_users) {
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
     m_pages.ownNick = ownNick;
@@ -118,6 +123,11 @@ void ChatCore::FormCreate() {
         return;
     }
     Guarded("plugins", [this] { LoadPlugins(); });
+}
+
+std::optional<QString> ChatCore::AskText(const QString& title, const QString& label, const QString& preset,
+                                         bool secret) {
+    return m_uiPort ? m_uiPort->AskText(title, label, preset, secret) : std::nullopt;
 }
 
 void ChatCore::SetSystemNames(const QString& computer, const QString& logon) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/maintimer.h"
+#include "app/uiport.h"
+#include "chat/channels.h"
 #include "chat/chatpages.h"
 #include "chat/commandline.h"
 #include "chat/markuprenderer.h"
@@ -20,7 +22,7 @@ class Clock;
 
 // The running copy: builds the core parts in their fixed order, drives the 200 ms tick and stops them in
 // order. The desktop window and the terminal peer both sit on top of it and only show what it decides.
-class ChatCore : public QObject {
+class ChatCore : public QObject, public UiPort {
     Q_OBJECT
 public:
     // The program folder holds everything the program reads and writes.
@@ -29,6 +31,10 @@ public:
 
     // Creation order; a failing step is skipped and the next one runs, except the network start.
     void FormCreate();
+    // Who answers the core's questions (dialogs, the terminal); nobody by default.
+    void SetUiPort(UiPort* port) { m_uiPort = port; }
+    std::optional<QString> AskText(const QString& title, const QString& label, const QString& preset,
+                                   bool secret) override;
     // Names to use instead of the system's (several peers in one process, tests); call before FormCreate.
     void SetSystemNames(const QString& computer, const QString& logon);
 
@@ -52,6 +58,7 @@ public:
     UnitUserList& users() { return m_users; }
     ChatPages& pages() { return m_pages; }
     MarkupRenderer& renderer() { return m_renderer; }
+    Channels& channels() { return m_channels; }
     LocalUser& localUser() { return m_localUser; }
     Presence& presence() { return m_presence; }
     CommandLine& commandLine() { return m_commandLine; }
@@ -110,6 +117,7 @@ private:
     SmileyCodes m_smileys;
     MarkupRenderer m_renderer;
     ChatPages m_pages;
+    Channels m_channels;
     LocalUser m_localUser;
     Presence m_presence;
     CommandLine m_commandLine;
@@ -124,4 +132,5 @@ private:
     bool m_closingForReal = false;
     bool m_networkStarted = false;
     bool m_shutDown = false;
+    UiPort* m_uiPort = nullptr;
 };

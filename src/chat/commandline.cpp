@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/datetimetext.h"
+#include "chat/channels.h"
 #include "chat/chatpages.h"
 #include "chat/markuprenderer.h"
 #include "lang/catalogue.h"
@@ -9,6 +10,7 @@
 #include "net/network.h"
 #include "presence/localuser.h"
 #include "presence/presence.h"
+#include "presence/unituserlist.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
 
@@ -35,9 +37,10 @@ QString FirstLine(const QString& input) {
 
 CommandLine::CommandLine(Settings& settings, const Catalogue& catalogue, const Clock& clock, Network& network,
                          ChatPages& pages, LocalUser& local, Presence& presence, MarkupRenderer& renderer,
-                         QObject* parent)
+                         Channels& channels, UnitUserList& users, QObject* parent)
     : QObject(parent), m_settings(settings), m_catalogue(catalogue), m_clock(clock), m_network(network),
-      m_pages(pages), m_local(local), m_presence(presence), m_renderer(renderer) {}
+      m_pages(pages), m_local(local), m_presence(presence), m_renderer(renderer), m_channels(channels),
+      m_users(users) {}
 
 bool CommandLine::Submit(const QString& input) {
     if (input.isEmpty())
@@ -52,11 +55,17 @@ bool CommandLine::Submit(const QString& input) {
 void CommandLine::RunCommand(const QString& input) {
     const QString upper = input.toUpper();
     const QString first = FirstLine(input);
-    if (Prefix(upper, "/NICK") && first.size() > 6) {
+    if (upper == QLatin1String("/?") || Prefix(upper, "/?")) {
+        ShowHelp();
+    } else if (Prefix(upper, "/NICK") && first.size() > 6) {
         m_local.SetNick(LocalUser::FromList, first.mid(6));
     } else if (Exact(upper, "/WHO") || Prefix(upper, "/WHO") || Exact(upper, "/REFRESH") ||
                Prefix(upper, "/REFRESH")) {
         m_presence.RefreshDecision();
+    } else if (Exact(upper, "/CLEAR") || Prefix(upper, "/CLEAR")) {
+        m_pages.ClearPage(m_pages.ActivePage());
+    } else if (upper == QLatin1String("/ME") || Prefix(upper, "/ME")) {
+        SendActionLine(input);
     } else if (Exact(upper, "/HERE")) {
         m_presence.WhoIsHere(m_pages.ActivePage());
     } else if (Prefix(upper, "/MODE")) {
@@ -67,9 +76,61 @@ void CommandLine::RunCommand(const QString& input) {
         ModeCommand(2, input, 6);
     } else if (Exact(upper, "/AVLB") || Prefix(upper, "/AVLB")) {
         ModeCommand(1, input, 6);
+    } else if (Prefix(upper, "/JOIN") && first.size() >= 7) {
+        const QString name = first.mid(6).trimmed();
+        if (name.startsWith(QLatin1Char('@')))
+            m_channels.JoinPasswordChannel(name, std::nullopt, true);
+        else if (!name.isEmpty())
+            m_channels.JoinChannel(name, true);
+    } else if (Prefix(upper, "/CHAT") && first.size() >= 7) {
+        if (const TBasicUserData* user = m_users.FindUserByDisplayName(first.mid(6).trimmed()))
+            m_pages.OpenPrivateChat(user->displayName, user->replyAddress, true, true);
     } else {
         UnknownCommand(input);
     }
+}
+
+void CommandLine::ShowHelp() {
+    static const char* const kWords[] = {
+        "[HR]/? = %s", "/help = %s",  "/here = %s", "/me = %s",      "/join = %s",    "/chat = %s",
+        "/nick = %s",  "/clear = %s", "/who = %s",  "/refresh = %s", "/who_net = %s", "/refresh_net = %s"};
+    QStringList lines;
+    for (int i = 0; i < 12; ++i)
+        lines << Catalogue::Format(QLatin1String(kWords[i]), {m_catalogue(53 + i)});
+    if (m_pages.ActivePage() == ChatPages::kBoard)
+        m_pages.Activate(ChatPages::kMain);
+    m_pages.AppendLine(lines.join(QLatin1Char('\r')) + QStringLiteral("[HR]"), m_pages.ActivePage(),
+                       QString(), ChatPages::Raw);
+}
+
+QByteArray CommandLine::ChannelPayload(int pageIndex, const QByteArray& text) const {
+    const TChannelData& page = m_pages.Page(pageIndex);
+    const QByteArray key = page.key.toUtf8();
+    if (page.kind == TChannelData::PasswordChannel)
+        return "TEXT3" + CountedName(key) + SealEnvelope(key + text, page.password.toUtf8());
+    return "TEXT2" + CountedName(key) + text;
+}
+
+void CommandLine::SendActionLine(const QString& input) {
+    const int active = m_pages.ActivePage();
+    const QByteArray text = input.toUtf8();
+    if (active == ChatPages::kMain) {
+        if (!m_settings.GetBool(SettingId::DisableMain))
+            m_network.SendDatagram("*", "TEXT0" + text);
+        return;
+    }
+    if (active == ChatPages::kBoard)
+        return;
+    const TChannelData& page = m_pages.Page(active);
+    if (page.kind == TChannelData::PrivateChat) {
+        m_pages.AppendLine(input.mid(3), active,
+                           QStringLiteral("<B>*") + m_renderer.RenderMarkup(m_local.Nick(), true) +
+                               QStringLiteral("*</B> "),
+                           ChatPages::Own);
+        m_network.SendDatagram(page.key.toUtf8(), "TEXT1" + text);
+        return;
+    }
+    m_network.SendDatagram("*", ChannelPayload(active, text));
 }
 
 void CommandLine::ModeCommand(int mode, const QString& input, int wordLength) {

@@ -6,6 +6,8 @@
 #include <array>
 
 class Catalogue;
+class Channels;
+class UnitUserList;
 class ChatPages;
 class Clock;
 class LocalUser;
@@ -21,7 +23,7 @@ class CommandLine : public QObject {
 public:
     CommandLine(Settings& settings, const Catalogue& catalogue, const Clock& clock, Network& network,
                 ChatPages& pages, LocalUser& local, Presence& presence, MarkupRenderer& renderer,
-                QObject* parent = nullptr);
+                Channels& channels, UnitUserList& users, QObject* parent = nullptr);
 
     // The input as typed (Enter pressed). Returns false when the line was held back by the send guard, so
     // the input keeps its text.
@@ -30,6 +32,10 @@ public:
 private:
     void RunCommand(const QString& input);
     bool SendPlainLine(const QString& input);
+    void SendActionLine(const QString& input);
+    // The text and payload of a line for a channel page (kind 2 or 3).
+    QByteArray ChannelPayload(int pageIndex, const QByteArray& text) const;
+    void ShowHelp();
     bool SendGuardAllows();
     void ModeCommand(int mode, const QString& input, int wordLength);
     void UnknownCommand(const QString& input);
@@ -42,5 +48,7 @@ private:
     LocalUser& m_local;
     Presence& m_presence;
     MarkupRenderer& m_renderer;
+    Channels& m_channels;
+    UnitUserList& m_users;
     std::array<QDateTime, 3> m_lastSends; // oldest first
 };
