@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -143,6 +144,55 @@ void CliPeer::Trace(const Sender& sender, const QByteArray& payload) {
     Print("recv " + sender.sourceIp.toUtf8() + ' ' + sender.replyAddress.toUtf8() + ' ' +
           Printable(sender.nick.toUtf8()) + '/' + Printable(sender.computer.toUtf8()) + '/' +
           Printable(sender.logon.toUtf8()) + ' ' + Printable(payload));
+}
+
+std::optional<QByteArray> CliPeer::TakeLine() {
+    const qsizetype end = m_input.indexOf('\n');
+    if (end < 0)
+        return std::nullopt;
+    QByteArray line = m_input.left(end);
+    m_input.remove(0, end + 1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+void CliPeer::ReadInput(int fd) {
+    m_inputFd = fd;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+        m_inputEnded = true;
+        while (const std::optional<QByteArray> line = TakeLine())
+            HandleLine(*line);
+        EndOfInput();
+        return;
+    }
+    m_input.append(buffer, n);
+    while (const std::optional<QByteArray> line = TakeLine())
+        HandleLine(*line);
+    // A line without end that grows past any sensible input is dropped.
+    if (m_input.size() > 1 << 20)
+        m_input.clear();
+}
+
+std::optional<QString> CliPeer::AskText(const QString& title, const QString& label, const QString&, bool) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(label));
+    if (!m_options.answers.isEmpty())
+        return m_options.answers.takeFirst();
+    // The terminal peer has nothing else to do while a question is open: wait for the answer line.
+    while (!m_inputEnded && m_inputFd >= 0 && m_input.indexOf('\n') < 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(m_inputFd, buffer, sizeof buffer);
+        if (n <= 0) {
+            m_inputEnded = true;
+            break;
+        }
+        m_input.append(buffer, n);
+    }
+    if (const std::optional<QByteArray> line = TakeLine())
+        return QString::fromUtf8(*line);
+    return std::nullopt;
 }
 
 void CliPeer::HandleLine(const QByteArray& line) {

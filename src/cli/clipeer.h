@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/uiport.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
@@ -12,18 +14,25 @@ struct TBasicUserData;
 // The terminal side of a peer. Each input line is typed into the input line of the active page and sent;
 // every line appended to a page is printed. Commands of the terminal itself start with "::" so they never
 // clash with what a user types into a chat.
-class CliPeer : public QObject {
+class CliPeer : public QObject, public UiPort {
     Q_OBJECT
 public:
     struct Options {
-        bool json = false;  // one JSON object per output line
-        bool trace = false; // also print every datagram received
+        bool json = false;   // one JSON object per output line
+        bool trace = false;  // also print every datagram received
+        QStringList answers; // answers to the core's questions, used in order before asking the terminal
     };
 
     CliPeer(ChatCore& core, Options options, QObject* parent = nullptr);
 
+    // Standard input is readable: take what is there and handle every complete line.
+    void ReadInput(int fd);
+    bool InputEnded() const { return m_inputEnded; }
     // One line of input, without its line break.
     void HandleLine(const QByteArray& line);
+    // A question of the core: the next given answer, else the next input line (waiting for it).
+    std::optional<QString> AskText(const QString& title, const QString& label, const QString& preset,
+                                   bool secret) override;
     // No more input: exit once the lines held back by the send guard have gone out.
     void EndOfInput();
 
@@ -46,4 +55,8 @@ private:
     QStringList m_pending; // lines held back by the send guard, in order
     QTimer m_retry;
     bool m_exitWhenSent = false;
+    QByteArray m_input; // read but not yet handled
+    int m_inputFd = -1;
+    bool m_inputEnded = false;
+    std::optional<QByteArray> TakeLine();
 };

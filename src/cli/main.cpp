@@ -49,6 +49,12 @@ int main(int argc, char* argv[]) {
         QStringLiteral("Print one JSON object per line: page lines, user list changes "
                        "(and datagrams with --trace)."));
     parser.addOption(jsonOption);
+    QCommandLineOption answerOption(
+        QStringLiteral("answer"),
+        QStringLiteral("Answer to the next question of the peer (a channel password, "
+                       "...); may be given several times, used in order."),
+        QStringLiteral("TEXT"));
+    parser.addOption(answerOption);
     parser.process(app);
 
     if (!parser.isSet(homeOption)) {
@@ -86,29 +92,15 @@ int main(int argc, char* argv[]) {
     SignalRelay signalRelay({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&signalRelay, &SignalRelay::received, &core, [&core](int) { core.ExitChat(); });
 
-    CliPeer peer(core, {.json = parser.isSet(jsonOption), .trace = parser.isSet(traceOption)});
+    CliPeer peer(core, {.json = parser.isSet(jsonOption),
+                        .trace = parser.isSet(traceOption),
+                        .answers = parser.values(answerOption)});
+    core.SetUiPort(&peer);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &core, [&] {
-        char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
+        peer.ReadInput(STDIN_FILENO);
+        if (peer.InputEnded())
             input.setEnabled(false);
-            peer.EndOfInput();
-            return;
-        }
-        pending.append(buffer, n);
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            QByteArray line = pending.left(end);
-            pending.remove(0, end + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            peer.HandleLine(line);
-        }
-        // A line without end that grows past any sensible input is dropped.
-        if (pending.size() > 1 << 20)
-            pending.clear();
     });
 
     core.FormCreate();

@@ -105,6 +105,17 @@ for type in 0 1; do
   send "$c" "/nick Ana"
   wait_line "$a" "host-$c si-a schimbat porecla: Ana"
 
+  # A password channel: the password prompt is answered by the next input line.
+  send "$a" "/join @team"
+  send "$a" "secret"
+  wait_line "$a" "[@team] "
+  send "$b" "/join @team"
+  send "$b" "secret"
+  wait_line "$a" "host-$b a intrat in canalul  @team"
+  send "$b" "psst"
+  wait_line "$a" "[@team] <host-$b> psst"
+  [ "$(count "$c" "secret")" -eq 0 ] || fail "the password went out as a chat line"
+
   # Presence: every peer lists all three hosts, itself included.
   for h in "$a" "$b" "$c"; do
     send "$h" "::users"
