@@ -40,13 +40,13 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
                  [this](const QByteArray& targets, const QByteArray& payload) {
                      m_network.SendDatagram(targets, payload);
                  }),
-      m_localUser(m_settings, m_catalogue, m_network.Local(),
-                  [this](const QByteArray& targets, const QByteArray& payload) {
-                      m_network.SendDatagram(targets, payload);
-                  }),
+      m_favourites(m_settings), m_localUser(m_settings, m_catalogue, m_network.Local(),
+                                            [this](const QByteArray& targets, const QByteArray& payload) {
+                                                m_network.SendDatagram(targets, payload);
+                                            }),
       m_presence(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_localUser, m_mainTimer),
       m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence, m_renderer,
-                    m_channels, m_users) {
+                    m_channels, m_users, m_favourites) {
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
     m_pages.ownNick = ownNick;
@@ -66,6 +66,7 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     connect(&dispatcher, &Dispatcher::systemBalloon, &m_pages,
             [this](const QString&, const QString& text) { m_pages.SystemBalloon(text); });
     m_presence.infoFields = [this] { return InfoReplyFields(); };
+    m_presence.joinFavourites = [this] { m_favourites.JoinAutomatic(m_channels); };
     connect(&dispatcher, &Dispatcher::pluginEvent, this, &ChatCore::RaisePluginEvent);
     connect(&m_pages, &ChatPages::pluginEvent, this, &ChatCore::RaisePluginEvent);
     connect(&m_presence, &Presence::pluginEvent, this, &ChatCore::RaisePluginEvent);
@@ -91,6 +92,7 @@ void ChatCore::RaisePluginEvent(int code, const QStringList& texts) {
 void ChatCore::InstallGatherers() {
     using Step = Settings::GatherStep;
     m_settings.SetGatherer(Step::LinksList, [this](Settings&) { m_renderer.StoreLinks(); });
+    m_settings.SetGatherer(Step::Channels, [this](Settings&) { m_favourites.Store(); });
     m_settings.SetGatherer(Step::Filters, [this](Settings&) { m_network.filter().Store(); });
     m_settings.SetGatherer(Step::BroadcastAndNicks, [this](Settings& settings) {
         settings.SetList(SettingId::BroadcastList, m_network.transport().BroadcastList());
@@ -185,6 +187,7 @@ void ChatCore::ApplySettingsAndIdentity() {
     m_startTime = m_clock.Now();
     m_network.LoadLists();
     m_renderer.LoadLinks();
+    m_favourites.Load();
     m_localUser.ApplyStartState();
     // #Main gets its header once the nick is known.
     m_pages.ClearPage(ChatPages::kMain);

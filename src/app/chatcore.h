@@ -5,6 +5,7 @@
 #include "chat/channels.h"
 #include "chat/chatpages.h"
 #include "chat/commandline.h"
+#include "chat/favourites.h"
 #include "chat/markuprenderer.h"
 #include "chat/smileycodes.h"
 #include "lang/catalogue.h"
@@ -59,6 +60,7 @@ public:
     ChatPages& pages() { return m_pages; }
     MarkupRenderer& renderer() { return m_renderer; }
     Channels& channels() { return m_channels; }
+    Favourites& favourites() { return m_favourites; }
     LocalUser& localUser() { return m_localUser; }
     Presence& presence() { return m_presence; }
     CommandLine& commandLine() { return m_commandLine; }
@@ -118,6 +120,7 @@ private:
     MarkupRenderer m_renderer;
     ChatPages m_pages;
     Channels m_channels;
+    Favourites m_favourites;
     LocalUser m_localUser;
     Presence m_presence;
     CommandLine m_commandLine;

@@ -4,6 +4,7 @@
 #include "app/datetimetext.h"
 #include "chat/channels.h"
 #include "chat/chatpages.h"
+#include "chat/favourites.h"
 #include "chat/markuprenderer.h"
 #include "lang/catalogue.h"
 #include "net/envelope.h"
@@ -37,10 +38,10 @@ QString FirstLine(const QString& input) {
 
 CommandLine::CommandLine(Settings& settings, const Catalogue& catalogue, const Clock& clock, Network& network,
                          ChatPages& pages, LocalUser& local, Presence& presence, MarkupRenderer& renderer,
-                         Channels& channels, UnitUserList& users, QObject* parent)
+                         Channels& channels, UnitUserList& users, Favourites& favourites, QObject* parent)
     : QObject(parent), m_settings(settings), m_catalogue(catalogue), m_clock(clock), m_network(network),
       m_pages(pages), m_local(local), m_presence(presence), m_renderer(renderer), m_channels(channels),
-      m_users(users) {}
+      m_users(users), m_favourites(favourites) {}
 
 bool CommandLine::Submit(const QString& input) {
     if (input.isEmpty())
@@ -82,6 +83,14 @@ void CommandLine::RunCommand(const QString& input) {
             m_channels.JoinPasswordChannel(name, std::nullopt, true);
         else if (!name.isEmpty())
             m_channels.JoinChannel(name, true);
+    } else if (Exact(upper, "/FAV")) {
+        const int active = m_pages.ActivePage();
+        const TChannelData& page = m_pages.Page(active);
+        const bool channel =
+            page.kind == TChannelData::OpenChannel || page.kind == TChannelData::PasswordChannel;
+        if (active > ChatPages::kBoard && channel &&
+            m_favourites.AddFavourite(page.caption, page.password, 1))
+            m_pages.AppendLine(m_catalogue(72), active, QString(), ChatPages::System);
     } else if (Prefix(upper, "/CHAT") && first.size() >= 7) {
         if (const TBasicUserData* user = m_users.FindUserByDisplayName(first.mid(6).trimmed()))
             m_pages.OpenPrivateChat(user->displayName, user->replyAddress, true, true);

@@ -7,6 +7,7 @@
 
 class Catalogue;
 class Channels;
+class Favourites;
 class UnitUserList;
 class ChatPages;
 class Clock;
@@ -23,7 +24,7 @@ class CommandLine : public QObject {
 public:
     CommandLine(Settings& settings, const Catalogue& catalogue, const Clock& clock, Network& network,
                 ChatPages& pages, LocalUser& local, Presence& presence, MarkupRenderer& renderer,
-                Channels& channels, UnitUserList& users, QObject* parent = nullptr);
+                Channels& channels, UnitUserList& users, Favourites& favourites, QObject* parent = nullptr);
 
     // The input as typed (Enter pressed). Returns false when the line was held back by the send guard, so
     // the input keeps its text.
@@ -50,5 +51,6 @@ private:
     MarkupRenderer& m_renderer;
     Channels& m_channels;
     UnitUserList& m_users;
+    Favourites& m_favourites;
     std::array<QDateTime, 3> m_lastSends; // oldest first
 };

@@ -213,6 +213,19 @@ QByteArray OpenEnvelope(const QByteArray& envelope, const QByteArray& keyText) {
     return data;
 }
 
+QByteArray CipherText(const QByteArray& plaintext, const QByteArray& keyText) {
+    return SealEnvelopeWithSalts(plaintext, keyText, QByteArray(), QByteArray());
+}
+
+QByteArray DecipherText(const QByteArray& base64, const QByteArray& keyText) {
+    QByteArray data = DecodeLax(base64);
+    if (!data.isEmpty()) {
+        EnvelopeCipher cipher(QByteArray(), keyText, QByteArray());
+        cipher.Decrypt(data.data(), data.size());
+    }
+    return data;
+}
+
 namespace EnvelopeInternal {
 
 QByteArray BlowfishEncryptBlock(const QByteArray& key, const QByteArray& block) {

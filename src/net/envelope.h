@@ -31,6 +31,11 @@ QByteArray SealEnvelopeWithSalts(const QByteArray& plaintext, const QByteArray& 
 // Never fails: a wrong key, damaged or foreign text gives garbage of about the plaintext's length.
 QByteArray OpenEnvelope(const QByteArray& envelope, const QByteArray& keyText);
 
+// The envelope's cipher without salts (the key is the SHA-1 of the key text alone), as Base64: for values
+// kept in the settings rather than sent.
+QByteArray CipherText(const QByteArray& plaintext, const QByteArray& keyText);
+QByteArray DecipherText(const QByteArray& base64, const QByteArray& keyText);
+
 namespace EnvelopeInternal {
 
 // One Blowfish block (8 bytes) under a key of 1 to 56 bytes; empty when the sizes are wrong.

@@ -265,6 +265,8 @@ void AddSoundsTrayChannelsConnection(TableBuilder& t) {
     t.Add(2300, "Setings/Channels/FavoriteChannels", L);
     t.Add(2301, "Setings/Channels/ShowActiveChannels", B, "True");
     t.Add(2302, "Setings/Channels/ChannelsPasswords", L);
+    // Key text of the stored channel passwords; every copy reading the same file must use the same one.
+    t.Add(2303, "Setings/Channels/PasswordKey", T, "VelkChat-favourite-password");
 
     // The transport's built-in ports.
     t.Add(2400, "Setings/Connection/UDPPort", I, 7550);
