@@ -36,7 +36,7 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
               [this](const QByteArray& targets, const QByteArray& payload) {
                   m_network.SendDatagram(targets, payload);
               }),
-      m_channels(m_pages, *this,
+      m_channels(m_pages, m_catalogue, *this,
                  [this](const QByteArray& targets, const QByteArray& payload) {
                      m_network.SendDatagram(targets, payload);
                  }),
@@ -67,6 +67,9 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
             [this](const QString&, const QString& text) { m_pages.SystemBalloon(text); });
     m_presence.infoFields = [this] { return InfoReplyFields(); };
     m_presence.joinFavourites = [this] { m_favourites.JoinAutomatic(m_channels); };
+    dispatcher.SetCommandHandler("/INVITE", [this](const Sender& sender, const QByteArray& content) {
+        return m_channels.OnInvite(sender, content);
+    });
     connect(&dispatcher, &Dispatcher::pluginEvent, this, &ChatCore::RaisePluginEvent);
     connect(&m_pages, &ChatPages::pluginEvent, this, &ChatCore::RaisePluginEvent);
     connect(&m_presence, &Presence::pluginEvent, this, &ChatCore::RaisePluginEvent);

@@ -16,6 +16,8 @@ struct ChatAddress {
 // Decimal length, one separator, the bytes.
 QByteArray CountedName(const QByteArray& name);
 std::optional<ChatAddress> ParseChatAddress(const QByteArray& content);
+// Takes one counted field from the front of rest; nullopt when rest does not start with a length.
+std::optional<QByteArray> TakeCounted(QByteArray& rest);
 // The proof of a password channel: one separator, then the channel name sealed with the password.
 QByteArray PasswordProof(const QByteArray& name, const QByteArray& password);
 bool CheckPasswordProof(const QByteArray& rest, const QByteArray& name, const QByteArray& password);

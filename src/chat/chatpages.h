@@ -38,6 +38,7 @@ public:
 
     int AddPage(const QString& caption, const QString& key, const QString& password, int kind);
     int Count() const { return int(m_pages.size()); }
+    Settings& settings() { return m_settings; }
     const TChannelData& Page(int index) const { return m_pages.at(size_t(index)); }
     TChannelData& Page(int index) { return m_pages.at(size_t(index)); }
     int IndexOfKey(const QString& key) const; // exact, -1 when none

@@ -108,3 +108,46 @@ TEST(Channels, ActionsHelpAndUnknownCommandsOnMain) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Channels, AnInvitationAsksOnMainAndYesJoins) {
+    PeerNetwork net(2, PeerNetwork::Mode::Broadcast);
+    ASSERT_TRUE(WaitFor([&] { return net[0].core->users().UserCount() == 2; }));
+    QStringList mainHtml;
+    QObject::connect(&net[1].core->pages(), &ChatPages::lineAppended,
+                     [&](int page, int, const QString&, const QString&, const QString& html) {
+                         if (page == 0)
+                             mainHtml << html;
+                     });
+    const int games = net[0].core->channels().JoinChannel("games", true);
+    net[0].core->channels().InviteToChannel(net[0].core->users().FindUser("PC1")->replyAddress, games);
+    ASSERT_TRUE(WaitFor([&] { return mainHtml.filter("value=\"Yes\"").size() == 1; }));
+    const QString form = mainHtml.filter("value=\"Yes\"").first();
+    EXPECT_TRUE(form.contains("Acceptati invitatia de la <b>PC0</b> in canalul <b>#games</b> ?"))
+        << form.toStdString();
+    const qsizetype start = form.indexOf("OnClick=\"") + 9;
+    const QString yes = form.mid(start, form.indexOf('"', start) - start);
+    ASSERT_TRUE(yes.startsWith("1INVITE"));
+
+    net[1].core->channels().InvitationAnswer(yes);
+    EXPECT_EQ(net[1].core->pages().Page(net[1].core->pages().ActivePage()).key, QString("#games"));
+    // Already in the channel: a second invitation asks nothing.
+    net[0].core->channels().InviteToChannel(net[0].core->users().FindUser("PC1")->replyAddress, games);
+    ASSERT_TRUE(net.Settle());
+    EXPECT_EQ(mainHtml.filter("value=\"Yes\"").size(), 1);
+}
+
+TEST(Channels, AnInvitationCannotBreakOutOfItsButtons) {
+    PeerNetwork net(1, PeerNetwork::Mode::Broadcast);
+    QStringList html;
+    QObject::connect(&net[0].core->pages(), &ChatPages::lineAppended,
+                     [&](int, int, const QString&, const QString&, const QString& h) { html << h; });
+    const QByteArray evil = "#x\"><img src=x onerror=alert(1)>";
+    net[0].network().SendDatagram(net[0].address.toUtf8(),
+                                  "COMD/INVITE" + CountedName(evil) + CountedName(""));
+    ASSERT_TRUE(WaitFor([&] { return html.filter("value=\"Yes\"").size() == 1; }));
+    EXPECT_FALSE(html.filter("value=\"Yes\"").first().contains("<img src=x")) << html.last().toStdString();
+}
+
+} // namespace
