@@ -36,6 +36,7 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
               [this](const QByteArray& targets, const QByteArray& payload) {
                   m_network.SendDatagram(targets, payload);
               }),
+      m_chatLog(m_settings, clock, m_catalogue, m_pages),
       m_channels(m_pages, m_catalogue, *this,
                  [this](const QByteArray& targets, const QByteArray& payload) {
                      m_network.SendDatagram(targets, payload);
@@ -67,6 +68,12 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
             [this](const QString&, const QString& text) { m_pages.SystemBalloon(text); });
     m_presence.infoFields = [this] { return InfoReplyFields(); };
     m_presence.joinFavourites = [this] { m_favourites.JoinAutomatic(m_channels); };
+    // The network stop leaves the pages, then closes the #Main log.
+    m_network.hooks.leavePages = [this, leave = m_network.hooks.leavePages] {
+        if (leave)
+            leave();
+        m_chatLog.WriteClosed(ChatPages::kMain);
+    };
     dispatcher.SetCommandHandler("/INVITE", [this](const Sender& sender, const QByteArray& content) {
         return m_channels.OnInvite(sender, content);
     });

@@ -3,6 +3,7 @@
 #include "app/maintimer.h"
 #include "app/uiport.h"
 #include "chat/channels.h"
+#include "chat/chatlog.h"
 #include "chat/chatpages.h"
 #include "chat/commandline.h"
 #include "chat/favourites.h"
@@ -60,6 +61,7 @@ public:
     ChatPages& pages() { return m_pages; }
     MarkupRenderer& renderer() { return m_renderer; }
     Channels& channels() { return m_channels; }
+    ChatLog& chatLog() { return m_chatLog; }
     Favourites& favourites() { return m_favourites; }
     LocalUser& localUser() { return m_localUser; }
     Presence& presence() { return m_presence; }
@@ -119,6 +121,7 @@ private:
     SmileyCodes m_smileys;
     MarkupRenderer m_renderer;
     ChatPages m_pages;
+    ChatLog m_chatLog;
     Channels m_channels;
     Favourites m_favourites;
     LocalUser m_localUser;

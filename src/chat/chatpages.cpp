@@ -258,6 +258,7 @@ int ChatPages::OpenPrivateChat(const QString& caption, const QString& address, b
 void ChatPages::ClosePage(int index) {
     if (index <= kBoard || index >= Count())
         return;
+    Q_EMIT pageClosing(index);
     const TChannelData page = Page(index);
     const QByteArray key = page.key.toUtf8();
     switch (page.kind) {

@@ -79,6 +79,8 @@ public:
 Q_SIGNALS:
     void pageAdded(int index, const TChannelData& page);
     void pageRemoved(int index);
+    // A channel or private page is about to close (its log gets the closing entry).
+    void pageClosing(int index);
     void pageChanged(int index);
     void activePageChanged(int index);
     // One line went onto a page: its HTML fragment, and the kind, text and prefix it was built from.
