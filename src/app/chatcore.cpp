@@ -32,19 +32,10 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_network(m_settings, m_catalogue, RandomSalt(DatagramTransport::kIdentityLength)),
       m_users(m_settings, m_catalogue, m_network.filter()),
       m_renderer(m_settings, m_smileys, m_programFolder),
-      m_pages(m_settings, m_catalogue, clock, m_renderer,
-              [this](const QByteArray& targets, const QByteArray& payload) {
-                  m_network.SendDatagram(targets, payload);
-              }),
+      m_pages(m_settings, m_catalogue, clock, m_renderer, SendToNetwork()),
       m_chatLog(m_settings, clock, m_catalogue, m_pages),
-      m_channels(m_pages, m_catalogue, *this,
-                 [this](const QByteArray& targets, const QByteArray& payload) {
-                     m_network.SendDatagram(targets, payload);
-                 }),
-      m_favourites(m_settings), m_localUser(m_settings, m_catalogue, m_network.Local(),
-                                            [this](const QByteArray& targets, const QByteArray& payload) {
-                                                m_network.SendDatagram(targets, payload);
-                                            }),
+      m_channels(m_pages, m_catalogue, *this, SendToNetwork()), m_favourites(m_settings),
+      m_localUser(m_settings, m_catalogue, m_network.Local(), SendToNetwork()),
       m_presence(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_localUser, m_mainTimer),
       m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence, m_renderer,
                     m_channels, m_users, m_favourites) {
@@ -97,6 +88,12 @@ QStringList ChatCore::InfoReplyFields() {
 
 void ChatCore::RaisePluginEvent(int code, const QStringList& texts) {
     Q_EMIT pluginEventRaised(code, texts);
+}
+
+std::function<void(const QByteArray&, const QByteArray&)> ChatCore::SendToNetwork() {
+    return [this](const QByteArray& targets, const QByteArray& payload) {
+        m_network.SendDatagram(targets, payload);
+    };
 }
 
 void ChatCore::InstallGatherers() {

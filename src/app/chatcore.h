@@ -108,6 +108,8 @@ private:
     void LoadPlugins();
 
     void InstallGatherers();
+    // How the parts built here send: through the network's one send operation.
+    std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
     void Shutdown();
     QString EnsureFolderSetting(int id, const QString& fallbackName);
 
