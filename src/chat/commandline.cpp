@@ -46,6 +46,7 @@ CommandLine::CommandLine(Settings& settings, const Catalogue& catalogue, const C
 bool CommandLine::Submit(const QString& input) {
     if (input.isEmpty())
         return true;
+    m_editing.Remember(input);
     if (input.startsWith(QLatin1Char('/'))) {
         RunCommand(input);
         return true;

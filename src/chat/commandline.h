@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/inputediting.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -29,6 +31,8 @@ public:
     // The input as typed (Enter pressed). Returns false when the line was held back by the send guard, so
     // the input keeps its text.
     bool Submit(const QString& input);
+    // History and nick completion of the input line.
+    InputEditing& editing() { return m_editing; }
 
 private:
     void RunCommand(const QString& input);
@@ -53,4 +57,5 @@ private:
     UnitUserList& m_users;
     Favourites& m_favourites;
     std::array<QDateTime, 3> m_lastSends; // oldest first
+    InputEditing m_editing;
 };
