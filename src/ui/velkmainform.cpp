@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
@@ -96,6 +97,7 @@ void TVELKMainForm::CreateChatArea() {
                 cursor.insertHtml(ForViewer(html));
                 m_mainPage->verticalScrollBar()->setValue(m_mainPage->verticalScrollBar()->maximum());
             });
+    m_memo1->installEventFilter(this);
     connect(m_memo1, &QLineEdit::returnPressed, this, [this] {
         if (m_core.commandLine().Submit(m_memo1->text()))
             m_memo1->clear();
@@ -138,6 +140,33 @@ void TVELKMainForm::HideMainWindow() {
 
 bool TVELKMainForm::UserIsLooking() const {
     return isVisible() && !isMinimized() && isActiveWindow();
+}
+
+bool TVELKMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_memo1 || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    InputEditing& editing = m_core.commandLine().editing();
+    const InputEditing::Input current{m_memo1->text(), m_memo1->cursorPosition()};
+    InputEditing::Input next;
+    if (key->key() == Qt::Key_Tab) {
+        QStringList names;
+        for (const TBasicUserData* user : m_core.users().AllUsers())
+            names << user->displayName;
+        next = editing.CompleteNick(current, names);
+    } else if (key->key() == Qt::Key_Up && key->modifiers() == Qt::ControlModifier) {
+        editing.OtherKey();
+        next = editing.Back(current);
+    } else if (key->key() == Qt::Key_Down && key->modifiers() == Qt::ControlModifier) {
+        editing.OtherKey();
+        next = editing.Forward(current);
+    } else {
+        editing.OtherKey();
+        return QMainWindow::eventFilter(watched, event);
+    }
+    m_memo1->setText(next.text);
+    m_memo1->setCursorPosition(next.caret);
+    return true;
 }
 
 void TVELKMainForm::closeEvent(QCloseEvent* event) {
