@@ -6,6 +6,7 @@
 #include "chat/timestamp.h"
 #include "lang/catalogue.h"
 #include "net/envelope.h"
+#include "net/events.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
 
@@ -213,7 +214,7 @@ int ChatPages::ShowChatLine(const Sender& sender, const QByteArray& content, con
     if (action) {
         name = QStringLiteral(" <B>*") + name + QStringLiteral("*</B>");
         AppendLine(text.mid(3), index, name, kind);
-        return 1;
+        return NotificationEvent::ChatLine;
     }
     QString prefix;
     if (self || !m_settings.GetBool(SettingId::UsernameIsLink))
@@ -224,7 +225,7 @@ int ChatPages::ShowChatLine(const Sender& sender, const QByteArray& content, con
                  MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + 2)) +
                  QStringLiteral("\">") + name + QStringLiteral("</font></a>&gt; ");
     AppendLine(text, index, prefix, kind);
-    return 1;
+    return NotificationEvent::ChatLine;
 }
 
 void ChatPages::SystemMessage(int pageIndex, int event, const QString& text) {

@@ -1,14 +1,12 @@
 #include "net/dispatcher.h"
 
 #include "lang/catalogue.h"
+#include "net/events.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
 
 namespace {
 
-constexpr int kEventBeep = 3;
-constexpr int kEventFiltered = 17;
-constexpr int kSystemEventFiltered = 14;
 constexpr int kPluginBeepReceived = 40501;
 constexpr int kCataloguePrivateBlocked = 23;
 constexpr int kCatalogueBlocked = 24;
@@ -71,7 +69,7 @@ void Dispatcher::DispatchPayload(const Sender& sender, const QByteArray& payload
     if (m_settings.PeekBool(SettingId::IgnoreAll, ignoreKey))
         return;
     Q_EMIT notification(event, sender);
-    if (event == kEventBeep)
+    if (event == NotificationEvent::Beep)
         Q_EMIT pluginEvent(kPluginBeepReceived,
                            {sender.nick, sender.computer, sender.logon, sender.sourceIp});
 }
@@ -92,11 +90,11 @@ int Dispatcher::DispatchCommand(const Sender& sender, const QByteArray& content)
 
 int Dispatcher::ReportBlocked(const Sender& sender, int pageIndex, int catalogueEntry) {
     const QString text = Catalogue::Format(m_catalogue(catalogueEntry), {m_displayName(sender)});
-    if (m_settings.GetBool(SettingId::SystemMessageShow1 + kSystemEventFiltered - 1))
+    if (m_settings.GetBool(SettingId::SystemMessageShow1 + SystemEvent::MessageFiltered - 1))
         Q_EMIT systemLine(pageIndex, text);
-    if (m_settings.GetBool(SettingId::SystemMessageBalloon1 + kSystemEventFiltered - 1))
+    if (m_settings.GetBool(SettingId::SystemMessageBalloon1 + SystemEvent::MessageFiltered - 1))
         Q_EMIT systemBalloon(m_catalogue(kCatalogueSystemTitle), text);
-    return kEventFiltered;
+    return NotificationEvent::MessageFiltered;
 }
 
 int Dispatcher::DispatchText(const Sender& sender, const QByteArray& content) {

@@ -5,6 +5,7 @@
 #include "chat/chataddress.h"
 #include "chat/chatpages.h"
 #include "lang/catalogue.h"
+#include "net/events.h"
 #include "net/frame.h"
 #include "net/network.h"
 #include "presence/localuser.h"
@@ -17,31 +18,6 @@
 #include <optional>
 
 namespace {
-
-// Notification events handed back to the dispatcher.
-enum Event {
-    kBeep = 3,
-    kUserEntered = 4,
-    kUserLeft = 5,
-    kEnteredPrivate = 6,
-    kLeftPrivate = 7,
-    kEnteredChannel = 8,
-    kLeftChannel = 9,
-    kNickChanged = 10,
-    kModeChanged = 11,
-};
-
-// System events of the Message<n> switches.
-enum SystemEvent {
-    kSysNewUser = 1,
-    kSysUserLeft = 2,
-    kSysEnteredPrivate = 3,
-    kSysLeftPrivate = 4,
-    kSysJoinedChannel = 5,
-    kSysLeftChannel = 6,
-    kSysNickChanged = 7,
-    kSysModeChanged = 8,
-};
 
 constexpr int kRefreshMinutes = 6;
 const QDateTime kDayZero(QDate(1899, 12, 30), QTime(0, 0));
@@ -134,10 +110,10 @@ int Presence::AddFromAnnouncement(const Sender& sender, const QByteArray& modeDa
         return 0;
     m_users.AddUser(sender.nick, sender.computer, data->zzzz, data->mode, sender.replyAddress,
                     sender.sourceIp, data->message, sender.logon);
-    m_pages.SystemMessage(ChatPages::kMain, kSysNewUser,
+    m_pages.SystemMessage(ChatPages::kMain, SystemEvent::NewUser,
                           Catalogue::Format(m_catalogue(1), {DisplayName(sender), data->message}));
     Q_EMIT pluginEvent(40101, {sender.nick, sender.computer, sender.logon, sender.sourceIp});
-    return kUserEntered;
+    return NotificationEvent::UserEntered;
 }
 
 int Presence::ChannelPage(const Sender& sender, const QByteArray& content, QByteArray* name) {
@@ -218,9 +194,10 @@ int Presence::OnDecnct(const Sender& sender, const QByteArray& content) {
         const QString name = DisplayName(sender);
         m_users.RemoveUser(sender.computer, sender.replyAddress);
         m_users.RefreshDisplayNames(sender.nick);
-        m_pages.SystemMessage(ChatPages::kMain, kSysUserLeft, Catalogue::Format(m_catalogue(4), {name}));
+        m_pages.SystemMessage(ChatPages::kMain, SystemEvent::UserLeft,
+                              Catalogue::Format(m_catalogue(4), {name}));
         Q_EMIT pluginEvent(40102, {sender.nick, sender.computer, sender.logon, sender.sourceIp});
-        return kUserLeft;
+        return NotificationEvent::UserLeft;
     }
     if (kind == '1') {
         const int index = PrivatePage(sender);
@@ -242,20 +219,20 @@ int Presence::PrivatePage(const Sender& sender) const {
 }
 
 int Presence::PartnerPresence(const Sender& sender, int index, bool entered) {
-    m_pages.SystemMessage(index, entered ? kSysEnteredPrivate : kSysLeftPrivate,
+    m_pages.SystemMessage(index, entered ? SystemEvent::EnteredPrivate : SystemEvent::LeftPrivate,
                           Catalogue::Format(m_catalogue(entered ? 3 : 6), {DisplayName(sender)}));
     m_pages.Page(index).tabTag = entered ? 1 : 0;
     Q_EMIT m_pages.pageChanged(index);
     Q_EMIT pluginEvent(entered ? 40105 : 40106,
                        {sender.nick, sender.computer, sender.logon, sender.sourceIp});
-    return entered ? kEnteredPrivate : kLeftPrivate;
+    return entered ? NotificationEvent::EnteredPrivate : NotificationEvent::LeftPrivate;
 }
 
 int Presence::ChannelPresence(const Sender& sender, int index, const QByteArray& name, bool joined) {
-    m_pages.SystemMessage(index, joined ? kSysJoinedChannel : kSysLeftChannel,
+    m_pages.SystemMessage(index, joined ? SystemEvent::JoinedChannel : SystemEvent::LeftChannel,
                           Catalogue::Format(m_catalogue(joined ? 2 : 5), {DisplayName(sender), Text(name)}));
     Q_EMIT pluginEvent(joined ? 40103 : 40104, {sender.nick, sender.computer, Text(name)});
-    return joined ? kEnteredChannel : kLeftChannel;
+    return joined ? NotificationEvent::EnteredChannel : NotificationEvent::LeftChannel;
 }
 
 // --- who is here
@@ -376,11 +353,11 @@ int Presence::OnMode(const Sender& sender, const QByteArray& content) {
     user->modeMessage = data->message;
     m_users.NotifyChanged(user);
     m_pages.SystemMessage(
-        ChatPages::kMain, kSysModeChanged,
+        ChatPages::kMain, SystemEvent::ModeChanged,
         Catalogue::Format(m_catalogue(14),
                           {DisplayName(sender), m_local.ModeName((mode + 2) % 3 + 1), data->message}));
     Q_EMIT pluginEvent(40121, {sender.nick, sender.computer, data->message});
-    return kModeChanged;
+    return NotificationEvent::ModeChanged;
 }
 
 int Presence::OnRename(const Sender& sender, const QByteArray& content) {
@@ -403,12 +380,12 @@ int Presence::OnRename(const Sender& sender, const QByteArray& content) {
         m_pages.Page(page).caption = newNick;
         Q_EMIT m_pages.pageChanged(page);
     }
-    m_pages.SystemMessage(ChatPages::kMain, kSysNickChanged,
+    m_pages.SystemMessage(ChatPages::kMain, SystemEvent::NickChanged,
                           Catalogue::Format(m_catalogue(13), {oldDisplayName, newNick}));
     if (m_users.SortType() % 4 == UnitUserList::ByDisplayName)
         m_users.SortAll();
     Q_EMIT pluginEvent(40131, {newNick, sender.computer, oldNick});
-    return kNickChanged;
+    return NotificationEvent::NickChanged;
 }
 
 // --- information, beeps and ping times
@@ -467,7 +444,7 @@ void Presence::BeepAll() {
 int Presence::OnBeep(const Sender& sender, const QByteArray&) {
     m_pages.AppendLine(Catalogue::Format(m_catalogue(9), {DisplayName(sender)}), ChatPages::kMain, QString(),
                        ChatPages::Notice);
-    return kBeep;
+    return NotificationEvent::Beep;
 }
 
 QByteArray Presence::DateTimeNumber(const QDateTime& t) {
