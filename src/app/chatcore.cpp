@@ -68,9 +68,55 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     dispatcher.SetCommandHandler("/INVITE", [this](const Sender& sender, const QByteArray& content) {
         return m_channels.OnInvite(sender, content);
     });
+    connect(&m_commandLine, &CommandLine::helpRequested, this, [this] { OpenDocument(HelpFile()); });
     connect(&dispatcher, &Dispatcher::pluginEvent, this, &ChatCore::RaisePluginEvent);
     connect(&m_pages, &ChatPages::pluginEvent, this, &ChatCore::RaisePluginEvent);
     connect(&m_presence, &Presence::pluginEvent, this, &ChatCore::RaisePluginEvent);
+}
+
+void ChatCore::OpenDocument(const QString& target) {
+    if (m_uiPort)
+        m_uiPort->OpenDocument(target);
+}
+
+void ChatCore::OpenLog(const QString& caption) {
+    OpenDocument(m_chatLog.LogPath(caption));
+}
+
+void ChatCore::ExploraLOG1() {
+    OpenDocument(m_settings.GetSetting(SettingId::LogsDir));
+}
+
+bool ChatCore::RunMainKeyAction(MainKeyAction action) {
+    switch (action) {
+    case MainKeyAction::NextPage:
+        m_pages.ActivateNext(1);
+        return true;
+    case MainKeyAction::PreviousPage:
+        m_pages.ActivateNext(-1);
+        return true;
+    case MainKeyAction::ClosePage:
+        if (m_pages.ActivePage() > ChatPages::kBoard)
+            m_pages.ClosePage(m_pages.ActivePage());
+        return true;
+    case MainKeyAction::ClearPage:
+        m_pages.ClearPage(m_pages.ActivePage());
+        return true;
+    case MainKeyAction::RefreshUsers:
+        m_presence.RefreshDecision();
+        return true;
+    case MainKeyAction::Help:
+        OpenDocument(HelpFile());
+        return true;
+    case MainKeyAction::RescanNetwork:
+        Q_EMIT m_commandLine.networkRescanRequested();
+        return true;
+    case MainKeyAction::Exit:
+        ExitChat();
+        return true;
+    default:
+        return false;
+    }
 }
 
 QStringList ChatCore::InfoReplyFields() {

@@ -7,6 +7,7 @@
 #include "chat/chatpages.h"
 #include "chat/commandline.h"
 #include "chat/favourites.h"
+#include "chat/mainwindowkeys.h"
 #include "chat/markuprenderer.h"
 #include "chat/smileycodes.h"
 #include "lang/catalogue.h"
@@ -37,6 +38,7 @@ public:
     void SetUiPort(UiPort* port) { m_uiPort = port; }
     std::optional<QString> AskText(const QString& title, const QString& label, const QString& preset,
                                    bool secret) override;
+    void OpenDocument(const QString& target) override;
     // Names to use instead of the system's (several peers in one process, tests); call before FormCreate.
     void SetSystemNames(const QString& computer, const QString& logon);
 
@@ -67,6 +69,13 @@ public:
     Presence& presence() { return m_presence; }
     CommandLine& commandLine() { return m_commandLine; }
 
+    // The log of a page caption (this month's when logs go by month), and the log folder itself.
+    void OpenLog(const QString& caption);
+    void ExploraLOG1();
+    // Runs a main-window key whose effect is decided here (pages, users, help, exit); false for the
+    // window's own (layout, menus, the user list's focus).
+    bool RunMainKeyAction(MainKeyAction action);
+
     // The one place plugin events go out; the plugin host listens here.
     void RaisePluginEvent(int code, const QStringList& texts);
     // The fields of the answer to an information request.
@@ -83,7 +92,7 @@ public:
     QString PluginsDir() const { return m_programFolder + QStringLiteral("Plugins/"); }
     QString AvatarsDir() const { return m_programFolder + QStringLiteral("Avatars/"); }
     QString OwnAvatarFile() const { return m_programFolder + QStringLiteral("VELKAvatar.jpg"); }
-    QString HelpFile() const { return m_programFolder + QStringLiteral("VelkChat.chm"); }
+    QString HelpFile() const { return m_programFolder + QStringLiteral("VelkChat.html"); }
     QString InboxDir() const { return m_inboxDir; }
     QString LogDir() const { return m_logDir; }
 

@@ -11,6 +11,9 @@ public:
     // A line of text; nullopt when the person cancels.
     virtual std::optional<QString> AskText(const QString& title, const QString& label, const QString& preset,
                                            bool secret) = 0;
+    // A file, folder or link for the program the system associates with it (logs, help, links). Nothing is
+    // ever run directly.
+    virtual void OpenDocument(const QString& target) { (void)target; }
 };
 
 // Nobody to ask: every question is cancelled.

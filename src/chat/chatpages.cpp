@@ -55,6 +55,37 @@ void ChatPages::Activate(int index) {
     Q_EMIT activePageChanged(index);
 }
 
+void ChatPages::ActivateNext(int step) {
+    if (Count() > 0)
+        Activate(((m_active + step) % Count() + Count()) % Count());
+}
+
+ChatMenuState ChatPages::MenuState(bool htmlView, bool hasSelection) const {
+    ChatMenuState state;
+    const bool board = m_active == kBoard;
+    state.title = m_active < Count() ? Page(m_active).caption : QString();
+    state.copy = htmlView;
+    state.selectAll = htmlView;
+    state.copyEnabled = htmlView && hasSelection;
+    state.find = state.openLog = state.addLine = state.whoIsOnline = !board;
+    state.boardItems = board;
+    state.close = m_active > kBoard;
+    return state;
+}
+
+void ChatPages::AddRuleLine() {
+    if (m_active != kBoard)
+        AppendLine(QStringLiteral("[HR]"), m_active, QString(), Raw);
+}
+
+QStringList ChatPages::LogMenuCaptions() const {
+    QStringList captions;
+    for (int i = 0; i < Count(); ++i)
+        if (i != kBoard)
+            captions << Page(i).caption;
+    return captions;
+}
+
 Dispatcher::PageRef ChatPages::Resolve(const ChatAddress& address, const QString& replyAddress) const {
     int index = -1;
     switch (address.kind) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/chataddress.h"
+#include "chat/chatmenustate.h"
 #include "chat/tchanneldata.h"
 #include "net/dispatcher.h"
 
@@ -44,6 +45,14 @@ public:
     int IndexOfKey(const QString& key) const; // exact, -1 when none
     int ActivePage() const { return m_active; }
     void Activate(int index);
+    // The next (+1) or previous (-1) page, wrapping round.
+    void ActivateNext(int step);
+    // The context menu of the active page; htmlView when it opened over a page view.
+    ChatMenuState MenuState(bool htmlView, bool hasSelection) const;
+    // A rule line on the active page (not on the board).
+    void AddRuleLine();
+    // Captions of the pages whose logs the log menu offers: every page but the board.
+    QStringList LogMenuCaptions() const;
 
     // The page a chat address names; -1 when this peer has no such page.
     Dispatcher::PageRef Resolve(const ChatAddress& address, const QString& replyAddress) const;

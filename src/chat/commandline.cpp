@@ -17,6 +17,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kSendGuardMsecs = 1600;
@@ -44,14 +46,137 @@ CommandLine::CommandLine(Settings& settings, const Catalogue& catalogue, const C
       m_users(users), m_favourites(favourites) {}
 
 bool CommandLine::Submit(const QString& input) {
-    if (input.isEmpty())
-        return true;
-    m_editing.Remember(input);
-    if (input.startsWith(QLatin1Char('/'))) {
-        RunCommand(input);
-        return true;
+    Input box{input, int(input.size())};
+    Memo1KeyDown(Qt::Key_Return, Qt::NoModifier, box);
+    return box.text.isEmpty();
+}
+
+bool CommandLine::InvertedSend() const {
+    return m_settings.GetBool(SettingId::InvertSendMessages);
+}
+
+CommandLine::KeyResult CommandLine::Memo1KeyDown(int key, Qt::KeyboardModifiers modifiers, Input& input) {
+    // The keypad's Enter is Enter.
+    modifiers &= ~Qt::KeypadModifier;
+    input.caret = std::clamp(input.caret, 0, int(input.text.size()));
+    KeyResult result;
+    if (key == Qt::Key_Tab && modifiers == Qt::NoModifier) {
+        QStringList names;
+        for (const TBasicUserData* user : m_users.AllUsers())
+            names << user->displayName;
+        input = m_editing.CompleteNick(input, names);
+        result.consumed = true;
+        return result;
     }
-    return SendPlainLine(input);
+    m_editing.OtherKey();
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::ControlModifier) {
+        input = key == Qt::Key_Up ? m_editing.Back(input) : m_editing.Forward(input);
+        result.uncheckFormatting = m_editing.Moved();
+        result.consumed = true;
+        return result;
+    }
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+        const int number = key - Qt::Key_F1;
+        if (modifiers == Qt::ShiftModifier) {
+            InsertQuickMessage(number, input);
+            result.consumed = true;
+        } else if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            result.messageBox = StoreQuickMessage(number, input.text);
+            result.consumed = true;
+        }
+        return result;
+    }
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return result;
+    return EnterKey(modifiers, input);
+}
+
+CommandLine::KeyResult CommandLine::EnterKey(Qt::KeyboardModifiers modifiers, Input& input) {
+    KeyResult result;
+    if (input.text.isEmpty())
+        return result;
+    result.consumed = true;
+    const bool inverted = InvertedSend();
+    const bool send = modifiers == (inverted ? Qt::ControlModifier : Qt::NoModifier);
+    if (inverted && !send) {
+        // Enter types the line break; Ctrl+Enter sends.
+        IntroduceMenuText(QStringLiteral("\r\n"), input);
+    }
+    if (send) {
+        m_editing.Remember(input.text);
+        result.uncheckFormatting = true;
+    }
+    const auto prefixWith = [&input](const QString& prefix) {
+        if (!input.text.startsWith(prefix))
+            input.text = (prefix + input.text).left(kMaxLength);
+        input.caret = int(input.text.size());
+    };
+    if (modifiers == Qt::AltModifier) {
+        const QString name = focusedUser ? focusedUser() : QString();
+        if (!name.isEmpty())
+            prefixWith(QStringLiteral("/msg \"") + name + QStringLiteral("\" "));
+        return result;
+    }
+    if (modifiers == (Qt::ShiftModifier | Qt::AltModifier)) {
+        prefixWith(QStringLiteral("/msg \"*\" "));
+        return result;
+    }
+    if (input.text.startsWith(QLatin1Char('/'))) {
+        // Commands run whatever the modifiers and never meet the send guard.
+        const QString command = input.text;
+        input = Input{};
+        RunCommand(command);
+        return result;
+    }
+    if (!send) {
+        // A plain line stays; Ctrl+Enter is how a line break is typed when Enter sends.
+        if (!inverted && modifiers == Qt::ControlModifier)
+            IntroduceMenuText(QStringLiteral("\r\n"), input);
+        return result;
+    }
+    if (SendPlainLine(input.text))
+        input = Input{};
+    return result;
+}
+
+bool CommandLine::Memo1KeyPress(QChar character) const {
+    return character == QLatin1Char('\n') && InvertedSend();
+}
+
+QStringList CommandLine::QuickMessages() const {
+    QStringList texts;
+    for (int number = 0; number < kQuickMessages; ++number)
+        texts << m_settings.PeekSetting(SettingId::QuickMessage, QString::number(number));
+    return texts;
+}
+
+void CommandLine::InsertQuickMessage(int number, Input& input) const {
+    if (number >= 0 && number < kQuickMessages)
+        IntroduceMenuText(m_settings.PeekSetting(SettingId::QuickMessage, QString::number(number)), input);
+}
+
+QString CommandLine::StoreQuickMessage(int number, const QString& input) {
+    if (number < 0 || number >= kQuickMessages)
+        return {};
+    m_settings.SetSetting(SettingId::QuickMessage, input, QString::number(number));
+    if (input.trimmed().isEmpty())
+        return QStringLiteral("Mesaj sters  [%1]").arg(number + 1);
+    return QStringLiteral("Mesaj salvat [%1]:").arg(number + 1) + QLatin1Char('\r') + input;
+}
+
+void CommandLine::IntroduceMenuText(const QString& text, Input& input) {
+    const int caret = std::clamp(input.caret, 0, int(input.text.size()));
+    const QString inserted = text.left(std::max(0, kMaxLength - int(input.text.size())));
+    input.text.insert(caret, inserted);
+    input.caret = caret + int(inserted.size());
+}
+
+QStringList CommandLine::CommandMenuTexts() {
+    return {QStringLiteral("/?"),      QStringLiteral("/help "),  QStringLiteral("/here"),
+            QStringLiteral("/nick "),  QStringLiteral("/join "),  QStringLiteral("/chat "),
+            QStringLiteral("/msg "),   QStringLiteral("/me "),    QStringLiteral("/clear "),
+            QStringLiteral("/who "),   QStringLiteral("/mode "),  QStringLiteral("/avlb "),
+            QStringLiteral("/busy "),  QStringLiteral("/away "),  QStringLiteral("/fav")};
 }
 
 void CommandLine::RunCommand(const QString& input) {
@@ -61,6 +186,11 @@ void CommandLine::RunCommand(const QString& input) {
         ShowHelp();
     } else if (Prefix(upper, "/NICK") && first.size() > 6) {
         m_local.SetNick(LocalUser::FromList, first.mid(6));
+    } else if (Exact(upper, "/WHO_NET") || Prefix(upper, "/WHO_NET") || Exact(upper, "/REFRESH_NET") ||
+               Prefix(upper, "/REFRESH_NET")) {
+        Q_EMIT networkRescanRequested();
+    } else if (Exact(upper, "/HELP") || Prefix(upper, "/HELP")) {
+        Q_EMIT helpRequested();
     } else if (Exact(upper, "/WHO") || Prefix(upper, "/WHO") || Exact(upper, "/REFRESH") ||
                Prefix(upper, "/REFRESH")) {
         m_presence.RefreshDecision();
@@ -78,6 +208,8 @@ void CommandLine::RunCommand(const QString& input) {
         ModeCommand(2, input, 6);
     } else if (Exact(upper, "/AVLB") || Prefix(upper, "/AVLB")) {
         ModeCommand(1, input, 6);
+    } else if (Prefix(upper, "/MSG") && input.size() > 5) {
+        Q_EMIT msgCommand(input.mid(5).trimmed());
     } else if (Prefix(upper, "/JOIN") && first.size() >= 7) {
         const QString name = first.mid(6).trimmed();
         if (name.startsWith(QLatin1Char('@')))

@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <functional>
 
 class Catalogue;
 class Channels;
@@ -28,14 +30,54 @@ public:
                 ChatPages& pages, LocalUser& local, Presence& presence, MarkupRenderer& renderer,
                 Channels& channels, UnitUserList& users, Favourites& favourites, QObject* parent = nullptr);
 
-    // The input as typed (Enter pressed). Returns false when the line was held back by the send guard, so
+    using Input = InputEditing::Input;
+    static constexpr int kMaxLength = 1500;
+    static constexpr int kQuickMessages = 12;
+
+    struct KeyResult {
+        bool consumed = false;          // the box must not handle the key itself
+        bool uncheckFormatting = false; // bold, italic and underline buttons go off
+        QString messageBox;             // a confirmation to show (quick message stored or cleared)
+    };
+
+    // A key went down in the input box (text and caret as they are); edits the input in place.
+    KeyResult Memo1KeyDown(int key, Qt::KeyboardModifiers modifiers, Input& input);
+    // A character is about to be typed; true when it is swallowed (the line feed of Ctrl+Enter while Ctrl+Enter
+    // sends).
+    bool Memo1KeyPress(QChar character) const;
+
+    // The input as typed, sent with Enter. Returns false when the line was held back by the send guard, so
     // the input keeps its text.
     bool Submit(const QString& input);
     // History and nick completion of the input line.
     InputEditing& editing() { return m_editing; }
 
+    // Quick messages 0 to 11.
+    QStringList QuickMessages() const;
+    void InsertQuickMessage(int number, Input& input) const;
+    // Stores the input in the slot (empty clears it) and returns the confirmation text.
+    QString StoreQuickMessage(int number, const QString& input);
+    // A menu text inserted at the caret, caret after it; the result stays within the length limit.
+    static void IntroduceMenuText(const QString& text, Input& input);
+    // The captions of the command menu.
+    static QStringList CommandMenuTexts();
+
+    // The display name of the user focused in the user list, empty for none or a group (Alt+Enter).
+    std::function<QString()> focusedUser;
+
+Q_SIGNALS:
+    // "/msg": the private message exchange takes the argument.
+    void msgCommand(const QString& argument);
+    // "/help": the help file.
+    void helpRequested();
+    // "/who_net", "/refresh_net": the network neighbourhood is scanned again.
+    void networkRescanRequested();
+
 private:
     void RunCommand(const QString& input);
+    // Enter in every form: inverted line breaks, history, the /msg prefixes, commands and chat lines.
+    KeyResult EnterKey(Qt::KeyboardModifiers modifiers, Input& input);
+    bool InvertedSend() const;
     bool SendPlainLine(const QString& input);
     void SendActionLine(const QString& input);
     // The text and payload of a line for a channel page (kind 2 or 3).

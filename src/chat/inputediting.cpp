@@ -40,7 +40,8 @@ void InputEditing::KeepTyped(Input& current) {
 InputEditing::Input InputEditing::Back(const Input& typed) {
     Input current = typed;
     KeepTyped(current);
-    if (m_index >= 0) {
+    m_moved = m_index >= 0;
+    if (m_moved) {
         current.text = m_history.at(m_index);
         --m_index;
     }
@@ -52,7 +53,8 @@ InputEditing::Input InputEditing::Forward(const Input& typed) {
     Input current = typed;
     KeepTyped(current);
     const int last = int(m_history.size()) - 1;
-    if (m_index < last) {
+    m_moved = m_index < last;
+    if (m_moved) {
         ++m_index;
         current.text = m_index == last ? QString() : m_history.at(m_index + 1);
     }

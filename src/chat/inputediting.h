@@ -19,6 +19,8 @@ public:
     Input Back(const Input& current);
     Input Forward(const Input& current);
     const QStringList& History() const { return m_history; }
+    // Whether the last Back or Forward took an entry from the history.
+    bool Moved() const { return m_moved; }
 
     // Tab: completes the word at the caret from the candidates (display names in list order), and on the
     // next Tabs cycles through the other matches.
@@ -33,6 +35,7 @@ private:
     QStringList m_history;
     int m_index = -1;
     bool m_cycling = false;
+    bool m_moved = false;
     QString m_prefix;
     int m_start = 0;
     QString m_lastNick;

@@ -195,6 +195,13 @@ std::optional<QString> CliPeer::AskText(const QString& title, const QString& lab
     return std::nullopt;
 }
 
+void CliPeer::OpenDocument(const QString& target) {
+    if (m_options.json)
+        Print(Json({{"type", "open"}, {"target", target}}));
+    else
+        Print("open " + target.toUtf8());
+}
+
 void CliPeer::HandleLine(const QByteArray& line) {
     if (line.startsWith("::")) {
         RunTerminalCommand(line.mid(2).trimmed());

@@ -33,6 +33,8 @@ public:
     // A question of the core: the next given answer, else the next input line (waiting for it).
     std::optional<QString> AskText(const QString& title, const QString& label, const QString& preset,
                                    bool secret) override;
+    // A terminal starts no programs: it names what the desktop would open.
+    void OpenDocument(const QString& target) override;
     // No more input: exit once the lines held back by the send guard have gone out.
     void EndOfInput();
 

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
@@ -98,10 +99,6 @@ void TVELKMainForm::CreateChatArea() {
                 m_mainPage->verticalScrollBar()->setValue(m_mainPage->verticalScrollBar()->maximum());
             });
     m_memo1->installEventFilter(this);
-    connect(m_memo1, &QLineEdit::returnPressed, this, [this] {
-        if (m_core.commandLine().Submit(m_memo1->text()))
-            m_memo1->clear();
-    });
     connect(users->model(), &QAbstractItemModel::modelReset, users, &QTreeView::expandAll);
 }
 
@@ -146,26 +143,16 @@ bool TVELKMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_memo1 || event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    InputEditing& editing = m_core.commandLine().editing();
-    const InputEditing::Input current{m_memo1->text(), m_memo1->cursorPosition()};
-    InputEditing::Input next;
-    if (key->key() == Qt::Key_Tab) {
-        QStringList names;
-        for (const TBasicUserData* user : m_core.users().AllUsers())
-            names << user->displayName;
-        next = editing.CompleteNick(current, names);
-    } else if (key->key() == Qt::Key_Up && key->modifiers() == Qt::ControlModifier) {
-        editing.OtherKey();
-        next = editing.Back(current);
-    } else if (key->key() == Qt::Key_Down && key->modifiers() == Qt::ControlModifier) {
-        editing.OtherKey();
-        next = editing.Forward(current);
-    } else {
-        editing.OtherKey();
+    CommandLine::Input input{m_memo1->text(), m_memo1->cursorPosition()};
+    const CommandLine::KeyResult result =
+        m_core.commandLine().Memo1KeyDown(key->key(), key->modifiers(), input);
+    if (!result.consumed)
         return QMainWindow::eventFilter(watched, event);
-    }
-    m_memo1->setText(next.text);
-    m_memo1->setCursorPosition(next.caret);
+    // A one-line box shows line breaks as blanks.
+    m_memo1->setText(QString(input.text).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+    m_memo1->setCursorPosition(input.caret);
+    if (!result.messageBox.isEmpty())
+        QMessageBox::information(this, windowTitle(), result.messageBox);
     return true;
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Which items of a chat page's context menu show when it opens, and its title.
+struct ChatMenuState {
+    QString title; // the active page's caption
+    bool copy = false;
+    bool copyEnabled = false;
+    bool selectAll = false;
+    bool find = false;
+    bool openLog = false;
+    bool addLine = false;
+    bool whoIsOnline = false;
+    bool boardItems = false; // delete, copy and the sort submenu of board entries
+    bool close = false;
+};
