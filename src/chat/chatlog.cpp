@@ -66,10 +66,12 @@ void ChatLog::WriteLog(const QString& html, int pageIndex) {
     if (!Logged(pageIndex) || html.isEmpty())
         return;
     const QString path = LogPath(m_pages.Page(pageIndex).caption);
-    QDir().mkpath(QFileInfo(path).path());
-    const QFileInfo info(path);
-    if (m_settings.GetBool(SettingId::LogOption2) && info.exists() &&
-        info.size() > qint64(m_settings.GetInt(SettingId::LogSize)) * 1024) {
+    QFile file(path);
+    if (!OpenForAppend(file))
+        return;
+    if (m_settings.GetBool(SettingId::LogOption2) &&
+        file.size() > qint64(m_settings.GetInt(SettingId::LogSize)) * 1024) {
+        file.close();
         // "#Main.Log.html" becomes "#Main.Log(2).html", then (3), ...
         const QString stem = path.left(path.size() - 5);
         for (int n = 2; n < kMaxRotation; ++n) {
@@ -79,10 +81,24 @@ void ChatLog::WriteLog(const QString& html, int pageIndex) {
                 break;
             }
         }
+        if (!file.open(QIODevice::Append))
+            return;
     }
-    QFile file(path);
+    file.write(html.toUtf8());
+}
+
+bool ChatLog::OpenForAppend(QFile& file) {
+    // Every line opens its file: the folder is made once, and again only when it has gone.
+    const QString folder = QFileInfo(file.fileName()).path();
+    if (folder != m_madeFolder) {
+        QDir().mkpath(folder);
+        m_madeFolder = folder;
+    }
     if (file.open(QIODevice::Append))
-        file.write(html.toUtf8());
+        return true;
+    m_madeFolder.clear();
+    QDir().mkpath(folder);
+    return file.open(QIODevice::Append);
 }
 
 void ChatLog::WriteOpened(int pageIndex) {

@@ -6,6 +6,7 @@
 class Catalogue;
 class ChatPages;
 class Clock;
+class QFile;
 class Settings;
 
 // Copies every page line into an HTML file per page name, in a folder per month, rotated past a size limit.
@@ -28,9 +29,11 @@ public:
 
 private:
     bool Logged(int pageIndex) const;
+    bool OpenForAppend(QFile& file);
 
     Settings& m_settings;
     const Clock& m_clock;
     const Catalogue& m_catalogue;
     ChatPages& m_pages;
+    QString m_madeFolder;
 };
