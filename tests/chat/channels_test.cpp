@@ -151,3 +151,42 @@ TEST(Channels, AnInvitationCannotBreakOutOfItsButtons) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Channels, APrivateChatClosedAndReopenedCarriesLinesBothWays) {
+    PeerNetwork net(2, PeerNetwork::Mode::Broadcast);
+    ASSERT_TRUE(WaitFor([&] { return net[0].core->users().UserCount() == 2; }));
+    ChatCore& a = *net[0].core;
+    ChatCore& b = *net[1].core;
+    const QString bName = a.users().FindUser("PC1")->displayName;
+    const QString aAddress = b.users().FindUser("PC0")->replyAddress;
+    PageLog aSide(a, net[1].address), bSide(b, aAddress);
+
+    a.commandLine().Submit("/chat " + bName);
+    ASSERT_EQ(a.pages().Page(a.pages().ActivePage()).kind, TChannelData::PrivateChat);
+    ASSERT_TRUE(WaitFor([&] { return b.pages().IndexOfKey(aAddress) > 1; }));
+    const int bPage = b.pages().IndexOfKey(aAddress);
+    EXPECT_EQ(b.pages().Page(bPage).tabTag, 1);
+
+    a.commandLine().Submit("psst");
+    b.pages().Activate(bPage);
+    b.commandLine().Submit("what?");
+    ASSERT_TRUE(WaitFor([&] { return bSide.Count("|psst") == 1 && aSide.Count("|what?") == 1; }));
+    EXPECT_EQ(aSide.Count("|psst"), 1); // the sender's own echo, once
+
+    a.RunMainKeyAction(MainKeyAction::ClosePage);
+    EXPECT_EQ(a.pages().IndexOfKey(net[1].address), -1);
+    ASSERT_TRUE(WaitFor([&] { return b.pages().Page(bPage).tabTag == 0; }));
+
+    // Reopened from the other side: the same page on b, a new one on a.
+    b.commandLine().Submit("/chat " + b.users().FindUser("PC0")->displayName);
+    ASSERT_TRUE(WaitFor([&] { return a.pages().IndexOfKey(net[1].address) > 1; }));
+    ASSERT_TRUE(WaitFor([&] { return b.pages().Page(bPage).tabTag == 1; }));
+    net[1].clock.Advance(2000);
+    b.commandLine().Submit("back again");
+    ASSERT_TRUE(WaitFor([&] { return aSide.Count("|back again") == 1; }));
+    EXPECT_EQ(b.pages().Count(), 3);
+}
+
+} // namespace
