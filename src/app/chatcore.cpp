@@ -35,6 +35,7 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_pages(m_settings, m_catalogue, clock, m_renderer, SendToNetwork()),
       m_chatLog(m_settings, clock, m_catalogue, m_pages),
       m_channels(m_pages, m_catalogue, *this, SendToNetwork()), m_favourites(m_settings),
+      m_channelsMenu(m_pages, m_channels, m_favourites, *this),
       m_localUser(m_settings, m_catalogue, m_network.Local(), SendToNetwork()),
       m_presence(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_localUser, m_mainTimer),
       m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence, m_renderer,

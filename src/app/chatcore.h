@@ -3,6 +3,7 @@
 #include "app/maintimer.h"
 #include "app/uiport.h"
 #include "chat/channels.h"
+#include "chat/channelsmenu.h"
 #include "chat/chatlog.h"
 #include "chat/chatpages.h"
 #include "chat/commandline.h"
@@ -65,6 +66,7 @@ public:
     Channels& channels() { return m_channels; }
     ChatLog& chatLog() { return m_chatLog; }
     Favourites& favourites() { return m_favourites; }
+    ChannelsMenu& channelsMenu() { return m_channelsMenu; }
     LocalUser& localUser() { return m_localUser; }
     Presence& presence() { return m_presence; }
     CommandLine& commandLine() { return m_commandLine; }
@@ -135,6 +137,7 @@ private:
     ChatLog m_chatLog;
     Channels m_channels;
     Favourites m_favourites;
+    ChannelsMenu m_channelsMenu;
     LocalUser m_localUser;
     Presence m_presence;
     CommandLine m_commandLine;

@@ -58,3 +58,44 @@ TEST(Favourites, FavChannelsAreJoinedQuietlyAtTheNextStart) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Favourites, TheChannelsMenuListsActiveChannelsThenFavouritesNotActive) {
+    PeerNetwork net(1, PeerNetwork::Mode::Broadcast);
+    ChatCore& core = *net[0].core;
+    core.favourites().AddFavourite("#games", "", 1);
+    core.favourites().AddFavourite("@old", "oldpass", 0);
+    core.channels().JoinChannel("games", false);
+    core.channels().JoinPasswordChannel("@team", QString("pw"), false);
+    core.channels().JoinChannel("lobby", false);
+
+    QStringList shown;
+    for (const ChannelsMenu::Item& item : core.channelsMenu().ToolCanalePopup())
+        shown << QStringLiteral("%1:%2:%3:%4").arg(item.kind).arg(item.caption).arg(item.tag).arg(item.passwordIcon);
+    EXPECT_EQ(shown, (QStringList{"0:Canal nou:-1:0", "1:Canal parolat nou:-1:0", "2:Canale active:-1:0",
+                                  "3:#games:-1:0", "3:@team:-1:1", "3:#lobby:-1:0", "2:Canale favorite:-1:0",
+                                  "3:@old:1:1"}));
+
+    // A favourite password channel joins with its stored password, without asking.
+    core.channelsMenu().CanalClick("@old", 1);
+    const TChannelData& old = core.pages().Page(core.pages().ActivePage());
+    EXPECT_EQ(old.key, QString("@old"));
+    EXPECT_EQ(old.password, QString("oldpass"));
+
+    QStringList invite;
+    for (const ChannelsMenu::Item& item : core.channelsMenu().InviteMenuItems())
+        invite << item.caption + "=" + QString::number(item.tag);
+    EXPECT_EQ(invite, (QStringList{"#Main=0", "#games=2", "@team=3", "#lobby=4", "@old=5"}));
+
+    TBasicUserData other;
+    other.nick = "ana";
+    other.computer = "PC9";
+    const LocalIdentity me{"me", "PC0", "me"};
+    EXPECT_TRUE(ChannelsMenu::InviteEnabled(&other, me));
+    other.computer = "PC0";
+    EXPECT_FALSE(ChannelsMenu::InviteEnabled(&other, me));
+    EXPECT_FALSE(ChannelsMenu::InviteEnabled(nullptr, me));
+}
+
+} // namespace
