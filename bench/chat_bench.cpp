@@ -18,9 +18,14 @@ namespace {
 
 // A large catalogue: 200 codes of two to seven characters, the usual ones among them.
 QList<SmileyCode> LargeCatalogue() {
-    QList<SmileyCode> codes = {{":)", "smile.png", "laugh.wav"}, {":(", "sad.png"}, {";)", "wink.png"},
-                               {":D", "grin.png"},               {":P", "tongue.png"}, {"<3", "heart.png"},
-                               {"(beer)", "beer.png"},           {"(coffee)", "coffee.png"}};
+    QList<SmileyCode> codes = {{":)", "smile.png", "laugh.wav"},
+                               {":(", "sad.png"},
+                               {";)", "wink.png"},
+                               {":D", "grin.png"},
+                               {":P", "tongue.png"},
+                               {"<3", "heart.png"},
+                               {"(beer)", "beer.png"},
+                               {"(coffee)", "coffee.png"}};
     for (int i = int(codes.size()); i < 200; ++i)
         codes.append({QStringLiteral(":s%1:").arg(i), QStringLiteral("s%1.png").arg(i)});
     return codes;

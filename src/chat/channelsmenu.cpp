@@ -52,7 +52,8 @@ void ChannelsMenu::CanalClick(const QString& caption, int tag) {
     } else if (tag < 0) {
         m_channels.JoinPasswordChannel(caption, std::nullopt, true);
     } else {
-        const QString password = tag < m_favourites.Passwords.size() ? m_favourites.Passwords.at(tag) : QString();
+        const QString password =
+            tag < m_favourites.Passwords.size() ? m_favourites.Passwords.at(tag) : QString();
         m_channels.JoinPasswordChannel(caption, password, true);
     }
 }
@@ -67,7 +68,8 @@ void ChannelsMenu::NewChannelPassClick(const QString& menuCaption) {
     const std::optional<QString> name = m_ui.AskText(PromptTitle(), menuCaption, QString(), false);
     if (!name || name->isEmpty())
         return;
-    const std::optional<QString> password = m_ui.AskText(PromptTitle(), QStringLiteral("Password ?"), QString(), true);
+    const std::optional<QString> password =
+        m_ui.AskText(PromptTitle(), QStringLiteral("Password ?"), QString(), true);
     if (password && !password->isEmpty())
         m_channels.JoinPasswordChannel(*name, *password, true);
 }

@@ -172,11 +172,11 @@ void CommandLine::IntroduceMenuText(const QString& text, Input& input) {
 }
 
 QStringList CommandLine::CommandMenuTexts() {
-    return {QStringLiteral("/?"),      QStringLiteral("/help "),  QStringLiteral("/here"),
-            QStringLiteral("/nick "),  QStringLiteral("/join "),  QStringLiteral("/chat "),
-            QStringLiteral("/msg "),   QStringLiteral("/me "),    QStringLiteral("/clear "),
-            QStringLiteral("/who "),   QStringLiteral("/mode "),  QStringLiteral("/avlb "),
-            QStringLiteral("/busy "),  QStringLiteral("/away "),  QStringLiteral("/fav")};
+    return {QStringLiteral("/?"),     QStringLiteral("/help "), QStringLiteral("/here"),
+            QStringLiteral("/nick "), QStringLiteral("/join "), QStringLiteral("/chat "),
+            QStringLiteral("/msg "),  QStringLiteral("/me "),   QStringLiteral("/clear "),
+            QStringLiteral("/who "),  QStringLiteral("/mode "), QStringLiteral("/avlb "),
+            QStringLiteral("/busy "), QStringLiteral("/away "), QStringLiteral("/fav")};
 }
 
 void CommandLine::RunCommand(const QString& input) {

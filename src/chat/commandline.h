@@ -42,8 +42,8 @@ public:
 
     // A key went down in the input box (text and caret as they are); edits the input in place.
     KeyResult Memo1KeyDown(int key, Qt::KeyboardModifiers modifiers, Input& input);
-    // A character is about to be typed; true when it is swallowed (the line feed of Ctrl+Enter while Ctrl+Enter
-    // sends).
+    // A character is about to be typed; true when it is swallowed (the line feed of Ctrl+Enter while
+    // Ctrl+Enter sends).
     bool Memo1KeyPress(QChar character) const;
 
     // The input as typed, sent with Enter. Returns false when the line was held back by the send guard, so

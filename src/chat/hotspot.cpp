@@ -10,7 +10,8 @@ constexpr auto kMsg = "#velkchat:/msg";
 
 } // namespace
 
-HotSpotAction HotSpotClick(const QString& target, Qt::KeyboardModifiers modifiers, InputEditing::Input& input) {
+HotSpotAction HotSpotClick(const QString& target, Qt::KeyboardModifiers modifiers,
+                           InputEditing::Input& input) {
     static const QStringList kBoardLinks = {QStringLiteral("#delmsg:"), QStringLiteral("#copymsg:"),
                                             QStringLiteral("#pastemsg:"), QStringLiteral("#blockmsg:")};
     for (const QString& link : kBoardLinks)

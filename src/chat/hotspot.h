@@ -18,4 +18,5 @@ struct HotSpotAction {
 };
 
 // A link target clicked with the given keys held; edits the input line for the user links.
-HotSpotAction HotSpotClick(const QString& target, Qt::KeyboardModifiers modifiers, InputEditing::Input& input);
+HotSpotAction HotSpotClick(const QString& target, Qt::KeyboardModifiers modifiers,
+                           InputEditing::Input& input);

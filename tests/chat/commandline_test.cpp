@@ -26,8 +26,9 @@ struct InputFixture : ::testing::Test {
     }
     QString lastLine;
     void SetUp() override {
-        QObject::connect(&core.pages(), &ChatPages::lineAppended,
-                         [this](int, int, const QString& text, const QString&, const QString&) { lastLine = text; });
+        QObject::connect(
+            &core.pages(), &ChatPages::lineAppended,
+            [this](int, int, const QString& text, const QString&, const QString&) { lastLine = text; });
     }
 };
 

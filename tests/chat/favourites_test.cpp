@@ -72,7 +72,11 @@ TEST(Favourites, TheChannelsMenuListsActiveChannelsThenFavouritesNotActive) {
 
     QStringList shown;
     for (const ChannelsMenu::Item& item : core.channelsMenu().ToolCanalePopup())
-        shown << QStringLiteral("%1:%2:%3:%4").arg(item.kind).arg(item.caption).arg(item.tag).arg(item.passwordIcon);
+        shown << QStringLiteral("%1:%2:%3:%4")
+                     .arg(item.kind)
+                     .arg(item.caption)
+                     .arg(item.tag)
+                     .arg(item.passwordIcon);
     EXPECT_EQ(shown, (QStringList{"0:Canal nou:-1:0", "1:Canal parolat nou:-1:0", "2:Canale active:-1:0",
                                   "3:#games:-1:0", "3:@team:-1:1", "3:#lobby:-1:0", "2:Canale favorite:-1:0",
                                   "3:@old:1:1"}));
