@@ -31,6 +31,7 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_settings(clock), m_mainTimer(m_settings, clock),
       m_network(m_settings, m_catalogue, RandomSalt(DatagramTransport::kIdentityLength)),
       m_users(m_settings, m_catalogue, m_network.filter()),
+      m_smileyCatalogue(m_settings, m_smileys, m_programFolder),
       m_renderer(m_settings, m_smileys, m_programFolder),
       m_pages(m_settings, m_catalogue, clock, m_renderer, SendToNetwork()),
       m_chatLog(m_settings, clock, m_catalogue, m_pages),
@@ -202,7 +203,8 @@ void ChatCore::LoadSettings() {
 }
 
 void ChatCore::LoadSmileysAndArchive() {
-    // Smiley catalogue and private message archive join here.
+    m_smileyCatalogue.LoadSmileys();
+    // The private message archive joins here.
 }
 
 void ChatCore::LoadLanguages() {

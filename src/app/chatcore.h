@@ -10,6 +10,7 @@
 #include "chat/favourites.h"
 #include "chat/mainwindowkeys.h"
 #include "chat/markuprenderer.h"
+#include "chat/smileycatalogue.h"
 #include "chat/smileycodes.h"
 #include "lang/catalogue.h"
 #include "net/network.h"
@@ -67,6 +68,7 @@ public:
     ChatLog& chatLog() { return m_chatLog; }
     Favourites& favourites() { return m_favourites; }
     ChannelsMenu& channelsMenu() { return m_channelsMenu; }
+    SmileyCatalogue& smileys() { return m_smileyCatalogue; }
     LocalUser& localUser() { return m_localUser; }
     Presence& presence() { return m_presence; }
     CommandLine& commandLine() { return m_commandLine; }
@@ -132,6 +134,7 @@ private:
     Network m_network;
     UnitUserList m_users;
     SmileyCodes m_smileys;
+    SmileyCatalogue m_smileyCatalogue;
     MarkupRenderer m_renderer;
     ChatPages m_pages;
     ChatLog m_chatLog;

@@ -65,7 +65,10 @@ InputEditing::Input InputEditing::Forward(const Input& typed) {
 InputEditing::Input InputEditing::CompleteNick(const Input& current, const QStringList& candidates) {
     Input result = current;
     const int caret = std::clamp(current.caret, 0, int(current.text.size()));
-    const auto [start, end] = WordAt(current.text, caret);
+    // Named copies: clang 14 cannot capture structured bindings in the lambda below.
+    const std::pair<int, int> bounds = WordAt(current.text, caret);
+    const int start = bounds.first;
+    const int end = bounds.second;
     const QString word = current.text.mid(start, end - start);
     const auto replace = [&](const QString& nick) {
         result.text = current.text.left(start) + nick + current.text.mid(end);
