@@ -3,6 +3,17 @@
 // Names for the setting ids the code reads by hand; the key table holds the paths and defaults.
 namespace SettingId {
 inline constexpr int Maximized = 120;
+inline constexpr int MainWndTop = 100; // Left, Width, Height, ListWidth, EditorHeight, InboxHeight,
+                                       // FtpHeight, ListIndex, InboxIndex follow
+inline constexpr int Transparent = 110;
+inline constexpr int Alwaysontop = 111;
+inline constexpr int CompactMode = 121;
+inline constexpr int ToolbarPosition = 1118;
+inline constexpr int TabsPosition = 1119;
+inline constexpr int UserListPosition = 1120;
+inline constexpr int Magnet = 1103;
+inline constexpr int TransLevel = 1106;
+inline constexpr int HotKey = 1110;
 inline constexpr int ModeMessagesHere = 1002; // Busy 1003, Away 1004; keyed by number 0 to 14
 inline constexpr int BoardMessage = 1007;
 inline constexpr int BoardMessageDate = 1008;
@@ -84,4 +95,13 @@ inline constexpr int TimeNFormat = 1204;
 inline constexpr int UsernameIsLink = 1219;
 inline constexpr int ShowMessageDelimiter = 1403;
 inline constexpr int KeepMaxChatLines = 1414;
+} // namespace SettingId
+namespace SettingId {
+inline constexpr int SmileWndAnimate = 800;
+inline constexpr int SmileShowHidden = 804;
+inline constexpr int SmileEditorTop = 850; // Left 851, Width 852, Height 853
+inline constexpr int SmileEditorLeft = 851;
+inline constexpr int SmileEditorWidth = 852;
+inline constexpr int SmileEditorHeight = 853;
+inline constexpr int SmileEditorAnimate = 860;
 } // namespace SettingId

@@ -1,0 +1,42 @@
+#include "chat/markupediting.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Box = MarkupEditing::Box;
+
+TEST(MarkupEditing, FormatButtonsWrapASelectionOrOpenAndCloseAtTheCaret) {
+    Box box{"say hello now", 4, 9};
+    EXPECT_FALSE(MarkupEditing::ToggleFormat(MarkupEditing::Bold, true, box));
+    EXPECT_EQ(box.text, QString("say [B]hello[/B] now"));
+    EXPECT_EQ(box.selectionEnd, 16);
+
+    Box typing{"ab", 1, 1};
+    EXPECT_TRUE(MarkupEditing::ToggleFormat(MarkupEditing::Italic, true, typing));
+    EXPECT_EQ(typing.text, QString("a[I]b"));
+    typing.text.insert(4, "xyz");
+    typing.selectionStart = typing.selectionEnd = 7;
+    EXPECT_FALSE(MarkupEditing::ToggleFormat(MarkupEditing::Italic, false, typing));
+    EXPECT_EQ(typing.text, QString("a[I]xyz[/I]b"));
+    EXPECT_EQ(typing.selectionEnd, 11);
+
+    MarkupEditing::InsertRule(typing);
+    EXPECT_EQ(typing.text, QString("a[I]xyz[/I][HR]b"));
+}
+
+TEST(MarkupEditing, InsertDialogsReplaceTheSelectionAndRespectTheLimit) {
+    Box box{"see this", 4, 8};
+    MarkupEditing::WrapField("[URL]", "", "[/URL]", box);
+    EXPECT_EQ(box.text, QString("see this"));
+    MarkupEditing::WrapField("[URL]", "http://x/", "[/URL]", box);
+    EXPECT_EQ(box.text, QString("see [URL]http://x/[/URL]"));
+    EXPECT_EQ(box.selectionStart, box.text.size());
+
+    Box full{QString(MarkupEditing::kMaxLength - 3, 'a'), 0, 0};
+    MarkupEditing::WrapField("[IMG]", "pic.png", "[/IMG]", full);
+    EXPECT_EQ(full.text.size(), MarkupEditing::kMaxLength);
+    EXPECT_TRUE(full.text.startsWith("[IM"));
+}
+
+} // namespace
