@@ -52,6 +52,11 @@ void ChatPages::Activate(int index) {
     if (index < 0 || index >= Count() || index == m_active)
         return;
     m_active = index;
+    // The mark of new lines goes once the page is looked at.
+    if (Page(index).activity) {
+        Page(index).activity = false;
+        Q_EMIT pageChanged(index);
+    }
     Q_EMIT activePageChanged(index);
 }
 
@@ -215,6 +220,18 @@ QString ChatPages::Document(int pageIndex) const {
     for (const QString& line : document.lines)
         html += line;
     return html;
+}
+
+QString ChatPages::Header(int pageIndex) const {
+    return pageIndex >= 0 && pageIndex < Count() ? QStringLiteral("<html>") + m_documents[size_t(pageIndex)].header
+                                                 : QString();
+}
+
+QStringList ChatPages::Lines(int pageIndex) const {
+    if (pageIndex < 0 || pageIndex >= Count())
+        return {};
+    const auto& lines = m_documents[size_t(pageIndex)].lines;
+    return QStringList(lines.begin(), lines.end());
 }
 
 int ChatPages::LineCount(int pageIndex) const {

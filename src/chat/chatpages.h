@@ -68,6 +68,9 @@ public:
     void ClearPage(int pageIndex);
     // The page's whole document as a view would hold it.
     QString Document(int pageIndex) const;
+    // The same in its parts: the header and the lines, oldest first.
+    QString Header(int pageIndex) const;
+    QStringList Lines(int pageIndex) const;
     int LineCount(int pageIndex) const;
     // The own nick, shown bold in lines and used in the #Main header.
     std::function<QString()> ownNick;

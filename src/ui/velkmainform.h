@@ -1,34 +1,112 @@
 #pragma once
 
+#include "chat/mainwindowkeys.h"
+#include "chat/markupediting.h"
+
 #include <QMainWindow>
+#include <QPointer>
+#include <vector>
 
 class ChatCore;
-class QLineEdit;
-class QSystemTrayIcon;
+class ChatPageView;
+class InputBox;
+class QAction;
 class QMenu;
-class QTextBrowser;
+class QSplitter;
+class QSystemTrayIcon;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QWidget;
+class TFormInsert;
 
 // The main window. It shows what the core decides and forwards the user's requests to it.
 class TVELKMainForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TVELKMainForm(ChatCore& core, QWidget* parent = nullptr);
+    ~TVELKMainForm() override;
 
     void ShowMainWindow();
     void HideMainWindow();
     bool UserIsLooking() const;
 
+    // Settings applied at start and after changes.
+    void ApplyCompactMode();
+    void ApplyDockLayout();
+    void ApplyOnTop();
+    void ApplyTranslucency();
+    void ApplyMainPageCaption();
+    void ApplyListPanelTabs();
+
+    // For the tests and the screenshots: the parts a user works with.
+    InputBox* Memo1() const { return m_memo1; }
+    ChatPageView* PageView(int index) const;
+    QTabWidget* MainPageControl() const { return m_mainPageControl; }
+    QWidget* UserTreeWidget() const;
+    QToolBar* MainToolBar() const { return m_mainToolBar; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void CreateActions();
+    void CreateMainToolBar();
+    void CreateChatSide();
+    void CreateListPanel();
     void CreateTrayIcon();
-    void CreateChatArea();
+    void ConnectPages();
+    void ApplyStoredGeometry();
+    void StoreGeometry();
+
+    void AddPageView(int index);
+    void UpdateTab(int index);
+    void ShowChatMenu(const QPoint& globalPosition);
+    void OnLinkClicked(const QString& target, Qt::KeyboardModifiers modifiers);
+    void RunKeyAction(MainKeyAction action);
+    void ToggleFormat(MarkupEditing::Format format, QAction* button, bool viaKey);
+    void OpenInsertDialog(int kind);
+    void FindInPage();
+
+    void FillModeMenu(QMenu* menu);
+    void FillChannelsMenu(QMenu* menu);
+    void FillNickMenu(QMenu* menu);
+    void FillPopupMenuMain();
+    void FillLogsMenu(QMenu* menu);
+    void SetToggleIcon(QAction* action, const char* on, const char* off, bool state);
+    void ToggleSetting(int id, QAction* action, const char* on, const char* off);
 
     ChatCore& m_core;
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_popupMenuMain = nullptr;
-    QTextBrowser* m_mainPage = nullptr;
-    QLineEdit* m_memo1 = nullptr;
+    QToolBar* m_mainToolBar = nullptr;
+    QToolBar* m_toolBarTools = nullptr;
+    QToolBar* m_toolbarQuick = nullptr;
+    QSplitter* m_splitter1 = nullptr;
+    QSplitter* m_splitter2 = nullptr;
+    QSplitter* m_splitter3 = nullptr;
+    QSplitter* m_splitter4 = nullptr;
+    QWidget* m_panelChat = nullptr;
+    QWidget* m_listPanel = nullptr;
+    QTabWidget* m_mainPageControl = nullptr;
+    QTabWidget* m_pageControlLista = nullptr;
+    QTabWidget* m_pageControlInbox = nullptr;
+    QTreeView* m_userTree = nullptr;
+    InputBox* m_memo1 = nullptr;
+    std::vector<ChatPageView*> m_views; // parallel to the page list
+
+    QAction* m_toolBold = nullptr;
+    QAction* m_toolItalic = nullptr;
+    QAction* m_toolUnderline = nullptr;
+    QAction* m_toolAutoScroll = nullptr;
+    QAction* m_btnMute = nullptr;
+    QAction* m_btnTransparent = nullptr;
+    QAction* m_btnOnTop = nullptr;
+    QAction* m_btnCompactMode = nullptr;
+    QPointer<TFormInsert> m_insertDialogs[3];
+    bool m_listOnLeft = false;
+    bool m_firstShow = true;
 };

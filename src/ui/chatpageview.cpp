@@ -1,0 +1,195 @@
+#include "ui/chatpageview.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QThreadPool>
+
+namespace {
+
+// "#ICON1" to "#ICON5": delete, line mark, copy, paste, block.
+QImage BuiltInPicture(const QString& name) {
+    static const char* const kFiles[] = {"icon1-delete", "icon2-line", "icon3-copy", "icon4-paste",
+                                         "icon5-block"};
+    static const QRegularExpression pattern(QStringLiteral("^#ICON([1-5])$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return {};
+    return QImage(QStringLiteral(":/icons/%1.png").arg(QLatin1String(kFiles[match.captured(1).toInt() - 1])));
+}
+
+// What a picture source names on this machine; empty for anything that is not a local path.
+QString LocalPath(const QUrl& name) {
+    if (name.isLocalFile())
+        return name.toLocalFile();
+    const QString text = name.toString(QUrl::FullyDecoded);
+    if (text.startsWith(QLatin1Char('/')))
+        return text;
+    return {};
+}
+
+QImage ReadPicture(const QString& path) {
+    // Only a regular file of a sensible size: never a FIFO, a device or /proc.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > ChatPageView::kMaxPictureBytes)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QImage::fromData(file.read(ChatPageView::kMaxPictureBytes + 1));
+}
+
+} // namespace
+
+ChatPageView::ChatPageView(const QString& smileyFolder, QWidget* parent)
+    : QTextBrowser(parent), m_smileyFolder(QFileInfo(smileyFolder).absoluteFilePath()) {
+    if (!m_smileyFolder.endsWith(QLatin1Char('/')))
+        m_smileyFolder += QLatin1Char('/');
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    document()->setDocumentMargin(4);
+    setFrameShape(QFrame::StyledPanel);
+    connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        Q_EMIT linkClicked(url.toString(QUrl::FullyDecoded), QGuiApplication::keyboardModifiers());
+    });
+}
+
+QString ChatPageView::ForViewer(const QString& html) {
+    static const QRegularExpression size(QStringLiteral("size=\"(\\d+)\""));
+    QString out = html;
+    out.replace(size, QStringLiteral("style=\"font-size:\\1pt\""));
+    return out;
+}
+
+bool ChatPageView::AtBottom() const {
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum() - 2;
+}
+
+void ChatPageView::ScrollIfFollowing(bool wasAtBottom) {
+    if (m_autoScroll || wasAtBottom)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void ChatPageView::Reload(const QString& document) {
+    m_lineLengths.clear();
+    setHtml(ForViewer(document));
+    m_headerLength = this->document()->characterCount();
+    ScrollIfFollowing(true);
+}
+
+void ChatPageView::AppendFragment(const QString& html) {
+    const bool wasAtBottom = AtBottom();
+    const int before = document()->characterCount();
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertHtml(ForViewer(html));
+    m_lineLengths.push_back(document()->characterCount() - before);
+    ScrollIfFollowing(wasAtBottom);
+}
+
+void ChatPageView::RemoveOldestLine() {
+    if (m_lineLengths.empty())
+        return;
+    const int length = m_lineLengths.front();
+    m_lineLengths.pop_front();
+    // The header's last position is where the first line was inserted.
+    const int start = m_headerLength - 1;
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(std::min(start + length, document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+QVariant ChatPageView::loadResource(int type, const QUrl& name) {
+    // Pages never load anything but pictures.
+    if (type != QTextDocument::ImageResource)
+        return {};
+    const QString text = name.toString(QUrl::FullyDecoded);
+    const QImage builtIn = BuiltInPicture(text);
+    if (!builtIn.isNull())
+        return builtIn;
+    const auto known = m_pictures.constFind(text);
+    if (known != m_pictures.constEnd())
+        return *known;
+    const QString path = LocalPath(name);
+    if (path.isEmpty())
+        return QImage(); // nothing is fetched from the network
+    // Smileys are ours and small: read at once. Anything else may sit on a slow share or be a trap.
+    if (QFileInfo(path).absoluteFilePath().startsWith(m_smileyFolder)) {
+        const QImage picture = ReadPicture(path);
+        m_pictures.insert(text, picture);
+        return picture;
+    }
+    LoadPictureLater(name, path);
+    return QImage();
+}
+
+void ChatPageView::LoadPictureLater(const QUrl& name, const QString& path) {
+    const QString key = name.toString(QUrl::FullyDecoded);
+    if (m_pending.contains(key))
+        return;
+    m_pending.insert(key);
+    QPointer<ChatPageView> self(this);
+    QThreadPool::globalInstance()->start([self, key, path] {
+        const QImage picture = ReadPicture(path);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, key, picture] {
+                if (!self)
+                    return;
+                self->m_pending.remove(key);
+                self->m_pictures.insert(key, picture);
+                if (picture.isNull())
+                    return;
+                self->document()->addResource(QTextDocument::ImageResource, QUrl(key), picture);
+                self->document()->markContentsDirty(0, self->document()->characterCount());
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ChatPageView::mousePressEvent(QMouseEvent* event) {
+    const Qt::MouseButtons both = Qt::LeftButton | Qt::RightButton;
+    if ((event->buttons() & both) == both) {
+        m_bothButtons = true;
+        const QString selected = textCursor().selectedText();
+        if (!selected.isEmpty())
+            Q_EMIT selectionToInput(selected);
+        QTextCursor cursor = textCursor();
+        cursor.clearSelection();
+        setTextCursor(cursor);
+        event->accept();
+        return;
+    }
+    QTextBrowser::mousePressEvent(event);
+}
+
+void ChatPageView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_bothButtons && event->button() == Qt::RightButton) {
+        m_bothButtons = event->buttons() & Qt::LeftButton;
+        event->accept();
+        return;
+    }
+    if (!(event->buttons() & (Qt::LeftButton | Qt::RightButton)))
+        m_bothButtons = false;
+    QTextBrowser::mouseReleaseEvent(event);
+}
+
+void ChatPageView::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_bothButtons) {
+        event->accept();
+        return;
+    }
+    Q_EMIT contextMenuWanted(event->globalPos());
+}

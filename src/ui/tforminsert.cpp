@@ -1,0 +1,116 @@
+#include "ui/tforminsert.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TFormInsert::TFormInsert(Kind kind, QWidget* parent) : QDialog(parent, Qt::Tool), m_kind(kind) {
+    static const char* const kTitles[] = {"InsertLink", "Insert Image", "Insert Quote"};
+    setWindowTitle(QLatin1String(kTitles[kind]));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    if (kind == InsertQuote) {
+        m_memo = new QPlainTextEdit(this);
+        m_memo->setObjectName(QStringLiteral("MemoInsertQuote"));
+        m_memo->installEventFilter(this);
+        layout->addWidget(m_memo, 1);
+        setMinimumSize(100, 50);
+        setMaximumSize(400, 300);
+        resize(300, 100);
+    } else {
+        auto* row = new QHBoxLayout;
+        m_line = new QLineEdit(this);
+        m_line->setObjectName(kind == InsertLink ? QStringLiteral("EditInsertLink")
+                                                 : QStringLiteral("EditInsertImage"));
+        m_line->setMinimumWidth(260);
+        row->addWidget(m_line, 1);
+        if (kind == InsertImage) {
+            m_line->setToolTip(
+                QStringLiteral("Pentru ca poza introdusa sa fie vizibila de toti utilizatorii aceasta "
+                               "trebuie sa fie dintr-un director cu share"));
+            auto* browse = new QToolButton(this);
+            browse->setText(QStringLiteral("..."));
+            connect(browse, &QToolButton::clicked, this, [this] {
+                const QString file =
+                    QFileDialog::getOpenFileName(this, windowTitle(), QString(),
+                                                 QStringLiteral("Images (*.bmp *.jpg *.jpeg *.gif *.png)"));
+                if (!file.isEmpty())
+                    m_line->setText(file);
+            });
+            row->addWidget(browse);
+        }
+        connect(m_line, &QLineEdit::returnPressed, this, &TFormInsert::Accept);
+        layout->addLayout(row);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFormInsert::Accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+QString TFormInsert::Field() const {
+    return m_line ? m_line->text() : m_memo->toPlainText();
+}
+
+void TFormInsert::Open(const QString& selected, const QRect& toolbar, bool onTop) {
+    if (m_line)
+        m_line->setText(selected);
+    else
+        m_memo->setPlainText(selected);
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    adjustSize();
+    const QRect area = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    QPoint at = toolbar.bottomLeft() + QPoint(0, 1);
+    if (at.x() + width() > area.right())
+        at.setX(toolbar.left() + 1 - width());
+    if (at.y() + height() > area.bottom())
+        at.setY(toolbar.top() - height());
+    at.setX(std::max(at.x(), area.left()));
+    at.setY(std::max(at.y(), area.top()));
+    move(at);
+    show();
+    raise();
+    activateWindow();
+    if (m_line)
+        m_line->setFocus();
+    else
+        m_memo->setFocus();
+}
+
+void TFormInsert::Accept() {
+    const QString field = Field();
+    hide();
+    if (!field.isEmpty())
+        Q_EMIT accepted(field);
+}
+
+bool TFormInsert::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate && isVisible())
+        hide();
+    return QDialog::event(event);
+}
+
+bool TFormInsert::eventFilter(QObject* watched, QEvent* event) {
+    // In the quote field Enter accepts and Ctrl+Enter breaks the line.
+    if (watched == m_memo && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & Qt::ControlModifier)) {
+            Accept();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            m_memo->insertPlainText(QStringLiteral("\n"));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+// The insert dialogs of the input box: a link, a picture or a quote. OK hands the field to the caller,
+// which wraps it into the input; losing the focus, Esc and Cancel close it.
+class TFormInsert : public QDialog {
+    Q_OBJECT
+public:
+    enum Kind { InsertLink, InsertImage, InsertQuote };
+    TFormInsert(Kind kind, QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    // Opens with the selected text, just below the toolbar and inside the work area.
+    void Open(const QString& selected, const QRect& toolbar, bool onTop);
+    QString Field() const;
+
+Q_SIGNALS:
+    void accepted(const QString& field);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Accept();
+
+    Kind m_kind;
+    QLineEdit* m_line = nullptr;
+    QPlainTextEdit* m_memo = nullptr;
+};
