@@ -14,6 +14,11 @@
 
 namespace {
 
+// The text a page wrote into an href or src, whatever the URL parser made of it.
+QString Written(const QUrl& url) {
+    return QUrl::fromPercentEncoding(url.toEncoded());
+}
+
 // "#ICON1" to "#ICON5": delete, line mark, copy, paste, block.
 QImage BuiltInPicture(const QString& name) {
     static const char* const kFiles[] = {"icon1-delete", "icon2-line", "icon3-copy", "icon4-paste",
@@ -29,10 +34,18 @@ QImage BuiltInPicture(const QString& name) {
 QString LocalPath(const QUrl& name) {
     if (name.isLocalFile())
         return name.toLocalFile();
-    const QString text = name.toString(QUrl::FullyDecoded);
+    const QString text = Written(name);
     if (text.startsWith(QLatin1Char('/')))
         return text;
     return {};
+}
+
+// Stands in for a picture that is not shown (yet). It must not be null: for a null resource the viewer
+// opens the file itself, on the window's thread, whatever it is.
+QImage Placeholder() {
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
 }
 
 QImage ReadPicture(const QString& path) {
@@ -58,7 +71,7 @@ ChatPageView::ChatPageView(const QString& smileyFolder, QWidget* parent)
     document()->setDocumentMargin(4);
     setFrameShape(QFrame::StyledPanel);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        Q_EMIT linkClicked(url.toString(QUrl::FullyDecoded), QGuiApplication::keyboardModifiers());
+        Q_EMIT linkClicked(Written(url), QGuiApplication::keyboardModifiers());
     });
 }
 
@@ -110,31 +123,32 @@ void ChatPageView::RemoveOldestLine() {
 }
 
 QVariant ChatPageView::loadResource(int type, const QUrl& name) {
-    // Pages never load anything but pictures.
+    // Pages never load anything but pictures. An empty answer, not a null one, or the document reads the
+    // file itself.
     if (type != QTextDocument::ImageResource)
-        return {};
-    const QString text = name.toString(QUrl::FullyDecoded);
+        return QByteArray("");
+    const QString text = Written(name);
     const QImage builtIn = BuiltInPicture(text);
     if (!builtIn.isNull())
         return builtIn;
     const auto known = m_pictures.constFind(text);
     if (known != m_pictures.constEnd())
-        return *known;
+        return known->isNull() ? Placeholder() : *known;
     const QString path = LocalPath(name);
     if (path.isEmpty())
-        return QImage(); // nothing is fetched from the network
+        return Placeholder(); // nothing is fetched from the network
     // Smileys are ours and small: read at once. Anything else may sit on a slow share or be a trap.
     if (QFileInfo(path).absoluteFilePath().startsWith(m_smileyFolder)) {
         const QImage picture = ReadPicture(path);
         m_pictures.insert(text, picture);
-        return picture;
+        return picture.isNull() ? Placeholder() : picture;
     }
     LoadPictureLater(name, path);
-    return QImage();
+    return Placeholder();
 }
 
 void ChatPageView::LoadPictureLater(const QUrl& name, const QString& path) {
-    const QString key = name.toString(QUrl::FullyDecoded);
+    const QString key = Written(name);
     if (m_pending.contains(key))
         return;
     m_pending.insert(key);

@@ -1,0 +1,122 @@
+#include "settings/settingids.h"
+#include "support/peernetwork.h"
+#include "support/waitfor.h"
+#include "ui/chatpageview.h"
+#include "ui/inputbox.h"
+#include "ui/velkmainform.h"
+
+#include <QAbstractItemModel>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+void Type(QWidget* box, const QString& text) {
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+int RowsBelowGroups(QAbstractItemModel* model) {
+    int users = 0;
+    for (int g = 0; g < model->rowCount(); ++g)
+        users += model->rowCount(model->index(g, 0));
+    return users;
+}
+
+TEST(MainForm, TwoWindowsChatOnMainAndInAChannelThroughTheirWidgets) {
+    PeerNetwork net(2, PeerNetwork::Mode::Broadcast);
+    ASSERT_TRUE(WaitFor([&] { return net[1].core->users().UserCount() == 2; }));
+    TVELKMainForm a(*net[0].core), b(*net[1].core);
+    a.show();
+    b.show();
+    auto* bUsers = qobject_cast<QTreeView*>(b.UserTreeWidget());
+    ASSERT_TRUE(bUsers);
+    EXPECT_EQ(RowsBelowGroups(bUsers->model()), 2);
+
+    Type(a.Memo1(), "salut din fereastra");
+    EXPECT_TRUE(a.Memo1()->toPlainText().isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return b.PageView(0)->toPlainText().contains("salut din fereastra"); }));
+
+    net[0].clock.Advance(2000);
+    Type(a.Memo1(), "/join games");
+    Type(b.Memo1(), "/join games");
+    ASSERT_EQ(a.MainPageControl()->count(), 3);
+    ASSERT_EQ(b.MainPageControl()->currentIndex(), 2);
+    EXPECT_EQ(b.MainPageControl()->tabText(2), QString("#games"));
+    ASSERT_TRUE(net.Settle());
+    Type(a.Memo1(), "in canal");
+    ASSERT_TRUE(WaitFor([&] { return b.PageView(2)->toPlainText().contains("in canal"); }));
+    EXPECT_FALSE(b.PageView(0)->toPlainText().contains("in canal"));
+
+    // Ctrl+F4 closes the channel page, Ctrl+Tab wraps round the pages.
+    QTest::keyClick(b.Memo1(), Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(b.MainPageControl()->count(), 2);
+    b.MainPageControl()->setCurrentIndex(1);
+    QTest::keyClick(b.Memo1(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(b.MainPageControl()->currentIndex(), 0);
+}
+
+struct OneWindow : ::testing::Test {
+    PeerNetwork net{1, PeerNetwork::Mode::Broadcast};
+    ChatCore& core = *net[0].core;
+    TVELKMainForm form{core};
+    void SetUp() override { form.show(); }
+};
+
+TEST_F(OneWindow, ThePageViewDropsItsOldestLinesWithTheCore) {
+    core.settings().SetSetting(SettingId::KeepMaxChatLines, 10);
+    for (int i = 1; i <= 15; ++i)
+        core.pages().AppendLine(QStringLiteral("line-%1-end").arg(i), 0, QString(), ChatPages::System);
+    ChatPageView* view = form.PageView(0);
+    EXPECT_EQ(view->LineCount(), 10);
+    const QString text = view->toPlainText();
+    EXPECT_FALSE(text.contains("line-5-end"));
+    EXPECT_TRUE(text.contains("line-6-end") && text.contains("line-15-end"));
+    EXPECT_TRUE(text.contains("Bun venit")); // the header stays
+}
+
+TEST_F(OneWindow, FormattingKeysAndLinkClicksEditTheInput) {
+    InputBox* memo = form.Memo1();
+    memo->setFocus();
+    QTest::keyClicks(memo, "x");
+    QTest::keyClick(memo, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClicks(memo, "y");
+    QTest::keyClick(memo, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), QString("x[B]y[/B]"));
+
+    // Ctrl+Enter breaks the line; the core counts it as CR LF.
+    QTest::keyClick(memo, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(memo, "z");
+    EXPECT_EQ(memo->CoreInput().text, QString("x[B]y[/B]\r\nz"));
+    EXPECT_EQ(memo->CoreInput().caret, 12);
+
+    Q_EMIT form.PageView(0)->linkClicked("#velkchat:#userclick:Ana", Qt::ShiftModifier);
+    EXPECT_EQ(memo->CoreInput().text, QString("Ana: x[B]y[/B]\r\nz"));
+}
+
+TEST_F(OneWindow, PicturesNamedByChatTextAreOnlyRegularFilesAndNeverBlock) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("trap");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString picture = dir.filePath("pic.png");
+    QImage red(7, 5, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    const QString html = "<img src=\"" + fifo + "\"><img src=\"/dev/zero\"><img src=\"/proc/self/mem\">" +
+                         "<img src=\"" + picture + "\">";
+    core.pages().AppendHtml(html, 0);
+    ChatPageView* view = form.PageView(0);
+    const auto shown = [view](const QString& path) {
+        return view->document()->resource(QTextDocument::ImageResource, QUrl(path)).value<QImage>().size();
+    };
+    // The window stays responsive; a regular picture arrives a moment later, the rest never.
+    ASSERT_TRUE(WaitFor([&] { return shown(picture) == QSize(7, 5); }));
+    EXPECT_EQ(shown(fifo), QSize(1, 1));
+    EXPECT_EQ(shown("/dev/zero"), QSize(1, 1));
+    EXPECT_EQ(shown("/proc/self/mem"), QSize(1, 1));
+}
+
+} // namespace
