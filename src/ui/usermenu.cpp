@@ -1,0 +1,236 @@
+#include "ui/usermenu.h"
+
+#include "app/chatcore.h"
+#include "app/version.h"
+
+namespace {
+
+// Setings/General/DefaultAction: 0 private message, 1 private chat.
+constexpr int kDefaultActionSetting = 1112;
+
+// User services, each with the user's IP address.
+const char* const kServices[] = {"\\\\%1", "ftp://%1/", "http://%1/", "ping %1", "ping %1 -t"};
+
+// Names, IP addresses and channel captions come from peers: an "&" is a character, not a shortcut mark.
+QString MenuText(const QString& text) {
+    return QString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+QIcon ResourceIcon(const QString& name) {
+    return name.isEmpty() ? QIcon() : QIcon(QStringLiteral(":/icons/") + name);
+}
+
+} // namespace
+
+UserMenu::UserMenu(ChatCore& core, QWidget* parent) : QMenu(parent), m_core(core) {
+    connect(&m_core.users(), &UnitUserList::structureChanged, this, &UserMenu::ForgetRemovedFocus);
+}
+
+bool UserMenu::PrivateChatIsDefault() const {
+    return m_core.settings().GetInt(kDefaultActionSetting) != 0;
+}
+
+QAction* UserMenu::Item(const QString& name) const {
+    return findChild<QAction*>(name);
+}
+
+void UserMenu::ForgetRemovedFocus() {
+    // Only compares the address: a removed row is never read.
+    if (m_focused && !m_core.users().GroupOf(m_focused))
+        m_focused = nullptr;
+}
+
+QAction* UserMenu::AddItem(QMenu* menu, const QString& name, const QString& caption, const QString& icon,
+                           std::function<void()> run) {
+    QAction* action = menu->addAction(ResourceIcon(icon), caption);
+    action->setObjectName(name);
+    if (run)
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    else
+        action->setEnabled(false);
+    return action;
+}
+
+QAction* UserMenu::AddLater(QMenu* menu, const QString& name, const QString& caption, const QString& icon) {
+    return AddItem(menu, name, caption, icon, nullptr);
+}
+
+void UserMenu::Rebuild(TBasicUserData* focused) {
+    clear();
+    // clear() leaves the submenus of the previous opening behind.
+    qDeleteAll(findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+    m_focused = m_core.users().GroupOf(focused) ? focused : nullptr;
+    if (!m_focused)
+        BuildSelectionItems();
+    else if (m_focused->isGroup)
+        BuildGroupItems();
+    else
+        BuildUserItems(*m_focused);
+}
+
+void UserMenu::BuildUserItems(TBasicUserData& user) {
+    UnitUserList& users = m_core.users();
+    QAction* chat = AddItem(this, QStringLiteral("Chatprivat1"), QStringLiteral("Chat privat"),
+                            QStringLiteral("private-chat.png"), [this] {
+                                if (m_focused)
+                                    m_core.pages().OpenPrivateChat(m_focused->displayName,
+                                                                   m_focused->replyAddress, true, true);
+                            });
+    QAction* message = AddLater(this, QStringLiteral("MesajPrivat1"), QStringLiteral("Mesaj privat"),
+                                QStringLiteral("private-message.png"));
+    setDefaultAction(PrivateChatIsDefault() ? chat : message);
+    AddItem(this, QStringLiteral("Beep1"), QStringLiteral("Beep"), QStringLiteral("beep.png"), [this] {
+        if (m_focused)
+            m_core.presence().BeepUser(*m_focused);
+    });
+    AddLater(this, QStringLiteral("SendFile1"), QStringLiteral("Trimite fisier"),
+             QStringLiteral("send-file.png"));
+    AddLater(this, QStringLiteral("SendScreen1"), QStringLiteral("Trimite imagine"),
+             QStringLiteral("send-picture.png"));
+
+    QMenu* services = addMenu(QStringLiteral("Servicii"));
+    services->menuAction()->setObjectName(QStringLiteral("UserServices"));
+    for (int i = 0; i < int(std::size(kServices)); ++i)
+        AddLater(services, QStringLiteral("UserService%1").arg(i),
+                 MenuText(QString::fromLatin1(kServices[i]).arg(user.ip)),
+                 i == 0 ? QStringLiteral("explore.png") : QString());
+
+    addSeparator();
+    QAction* ignorePrivate = AddItem(this, QStringLiteral("IgnoraMesajelePrivate1"),
+                                     QStringLiteral("Ignora mesaje private"), {}, [this] {
+                                         if (m_focused)
+                                             m_core.users().ToggleIgnorePrivate(m_focused);
+                                     });
+    ignorePrivate->setCheckable(true);
+    ignorePrivate->setChecked(users.IgnoresPrivate(user));
+    QAction* ignoreAll = AddItem(this, QStringLiteral("IgnoraToateMesajele1"),
+                                 QStringLiteral("Ignora toate mesajele"), {}, [this] {
+                                     if (m_focused)
+                                         m_core.users().ToggleIgnoreAll(m_focused);
+                                 });
+    ignoreAll->setCheckable(true);
+    ignoreAll->setChecked(users.IgnoresAll(user));
+
+    QMenu* filters = addMenu(ResourceIcon(QStringLiteral("overlay-filter.png")), QStringLiteral("Filtre"));
+    filters->menuAction()->setObjectName(QStringLiteral("AdaugalaFiltre1"));
+    const auto onFocused = [this](void (UnitUserList::*command)(TBasicUserData*)) {
+        return [this, command] {
+            if (m_focused)
+                (m_core.users().*command)(m_focused);
+        };
+    };
+    AddItem(filters, QStringLiteral("FilterNick"), QStringLiteral("Nick"), {},
+            onFocused(&UnitUserList::FilterNick));
+    AddItem(filters, QStringLiteral("FilterIp"), QStringLiteral("Ip"), {},
+            onFocused(&UnitUserList::FilterIp));
+    AddItem(filters, QStringLiteral("FilterNickIp"), QStringLiteral("Nick + Ip"), {},
+            onFocused(&UnitUserList::FilterNickIp));
+    filters->addSeparator();
+    AddItem(filters, QStringLiteral("FilterStop"), QStringLiteral("Stop filtru"), {},
+            onFocused(&UnitUserList::FilterStop));
+    AddLater(filters, QStringLiteral("FilterShow"), QStringLiteral("Arata filtrele"));
+
+    addSeparator();
+    AddItem(this, QStringLiteral("Ping1"), QStringLiteral("Ping"), QStringLiteral("ping.png"), [this] {
+        if (m_focused)
+            m_core.presence().PingUser(*m_focused);
+    });
+    AddLater(this, QStringLiteral("Info1"), QStringLiteral("Info"), QStringLiteral("info.png"));
+    AddLater(this, QStringLiteral("AdaugalaAlerte1"), QStringLiteral("Adauga la alerte"));
+
+    addSeparator();
+    AddGroupSubmenu(&user);
+    AddInviteSubmenu(user);
+}
+
+void UserMenu::BuildGroupItems() {
+    AddLater(this, QStringLiteral("MsgToGroup"), QStringLiteral("Mesaj catre grup"),
+             QStringLiteral("private-message.png"));
+    AddItem(this, QStringLiteral("BeepToGroup"), QStringLiteral("Beep catre grup"),
+            QStringLiteral("beep.png"), [this] {
+                if (const UnitUserList::Group* group = m_core.users().GroupOf(m_focused)) {
+                    QList<TBasicUserData*> members;
+                    for (const auto& user : group->users)
+                        members.append(user.get());
+                    m_core.presence().BeepUsers(members);
+                }
+            });
+    AddLater(this, QStringLiteral("FileToGroup"), QStringLiteral("Fisier catre grup"),
+             QStringLiteral("send-file.png"));
+    addSeparator();
+    AddGroupSubmenu(m_focused);
+}
+
+void UserMenu::BuildSelectionItems() {
+    AddLater(this, QStringLiteral("MesageSel"), QStringLiteral("Mesaj la selectie"),
+             QStringLiteral("private-message.png"));
+    AddLater(this, QStringLiteral("MesageAll"), QStringLiteral("Mesaj la toti"));
+    addSeparator();
+    AddItem(this, QStringLiteral("Beeplaselectie"), QStringLiteral("Beep la selectie"),
+            QStringLiteral("beep.png"),
+            [this] { m_core.presence().BeepUsers(m_core.users().CheckedUsers()); });
+    AddItem(this, QStringLiteral("BeepAll"), QStringLiteral("Beep la toti"), {},
+            [this] { m_core.presence().BeepAll(); });
+    addSeparator();
+    AddLater(this, QStringLiteral("SendFileSel"), QStringLiteral("Fisier la selectie"),
+             QStringLiteral("send-file.png"));
+    AddLater(this, QStringLiteral("SendFileAll"), QStringLiteral("Fisier la toti"));
+    addSeparator();
+    AddGroupSubmenu(nullptr);
+}
+
+void UserMenu::AddGroupSubmenu(TBasicUserData* focused) {
+    const bool user = focused && !focused->isGroup;
+    const bool group = focused && focused->isGroup;
+    QMenu* groups = addMenu(ResourceIcon(QStringLiteral("group.png")), QStringLiteral("Grupuri"));
+    groups->menuAction()->setObjectName(QStringLiteral("UserGrup"));
+    AddItem(groups, QStringLiteral("MoveToGrup"), QStringLiteral("Muta in grup .."), {},
+            user ? std::function<void()>([this] { MoveFocusedToGroup(); }) : nullptr);
+    AddItem(groups, QStringLiteral("NewGroup"), QStringLiteral("Grup nou ..."), {},
+            [this] { AskNewGroup(); });
+    AddItem(groups, QStringLiteral("MoveCheckedUsers"), QStringLiteral("Muta aici utilizatorii bifati"), {},
+            group ? std::function<void()>([this] {
+                if (UnitUserList::Group* target = m_core.users().GroupOf(m_focused))
+                    m_core.users().MoveCheckedUsers(target);
+            })
+                  : nullptr);
+    AddItem(groups, QStringLiteral("RenameGroup"), QStringLiteral("Redenumeste grupul"), {},
+            group ? std::function<void()>([this] { Q_EMIT renameGroupRequested(); }) : nullptr);
+}
+
+void UserMenu::AddInviteSubmenu(TBasicUserData& user) {
+    QMenu* invite = addMenu(ResourceIcon(QStringLiteral("invite.png")), QStringLiteral("Invita in canal"));
+    invite->menuAction()->setObjectName(QStringLiteral("InviteInChannel"));
+    const QList<ChannelsMenu::Item> items = m_core.channelsMenu().InviteMenuItems();
+    const bool enabled = !items.isEmpty() && ChannelsMenu::InviteEnabled(&user, m_core.network().Local());
+    invite->menuAction()->setEnabled(enabled);
+    for (const ChannelsMenu::Item& item : items) {
+        QAction* action = AddItem(
+            invite, QStringLiteral("InviteCanal"), MenuText(item.caption),
+            item.passwordIcon ? QStringLiteral("page-password.png") : QStringLiteral("page-channel.png"),
+            [this, tag = item.tag] {
+                if (m_focused && ChannelsMenu::InviteEnabled(m_focused, m_core.network().Local()))
+                    m_core.channels().InviteToChannel(m_focused->replyAddress, tag);
+            });
+        action->setEnabled(enabled);
+    }
+}
+
+void UserMenu::MoveFocusedToGroup() {
+    const UnitUserList::Group* current = m_core.users().GroupOf(m_focused);
+    if (!current || m_focused->isGroup)
+        return;
+    const std::optional<QString> answer =
+        m_core.AskText(QLatin1String(Version::kDialogTitle), QStringLiteral("Move to group .."),
+                       current->data.displayName, false);
+    // The user may have left while the question was open.
+    if (answer && m_focused)
+        m_core.users().MoveToGroup(m_focused, *answer);
+}
+
+void UserMenu::AskNewGroup() {
+    const std::optional<QString> answer = m_core.AskText(QLatin1String(Version::kDialogTitle),
+                                                         QStringLiteral("New group ..."), QString(), false);
+    if (answer)
+        m_core.users().NewGroup(*answer);
+}
