@@ -1,5 +1,7 @@
 #include "ui/chatpageview.h"
 
+#include "ui/velkicons.h"
+
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -17,17 +19,6 @@ namespace {
 // The text a page wrote into an href or src, whatever the URL parser made of it.
 QString Written(const QUrl& url) {
     return QUrl::fromPercentEncoding(url.toEncoded());
-}
-
-// "#ICON1" to "#ICON5": delete, line mark, copy, paste, block.
-QImage BuiltInPicture(const QString& name) {
-    static const char* const kFiles[] = {"icon1-delete", "icon2-line", "icon3-copy", "icon4-paste",
-                                         "icon5-block"};
-    static const QRegularExpression pattern(QStringLiteral("^#ICON([1-5])$"));
-    const QRegularExpressionMatch match = pattern.match(name);
-    if (!match.hasMatch())
-        return {};
-    return QImage(QStringLiteral(":/icons/%1.png").arg(QLatin1String(kFiles[match.captured(1).toInt() - 1])));
 }
 
 // What a picture source names on this machine; empty for anything that is not a local path.
@@ -128,7 +119,7 @@ QVariant ChatPageView::loadResource(int type, const QUrl& name) {
     if (type != QTextDocument::ImageResource)
         return QByteArray("");
     const QString text = Written(name);
-    const QImage builtIn = BuiltInPicture(text);
+    const QImage builtIn = VelkIcons::BuiltInPicture(text);
     if (!builtIn.isNull())
         return builtIn;
     const auto known = m_pictures.constFind(text);

@@ -9,6 +9,8 @@
 #include "ui/chatpageview.h"
 #include "ui/inputbox.h"
 #include "ui/tforminsert.h"
+#include "ui/usertree.h"
+#include "ui/velkicons.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -44,7 +46,7 @@
 namespace {
 
 QIcon Icon(const char* name) {
-    return QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(name)));
+    return VelkIcons::Named(name);
 }
 
 // Links whose target is not a web page or a mail address are confirmed first: the target names a file or a
@@ -94,12 +96,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     });
     m_core.mainTimer().tasks.userIsLooking = [this] { return UserIsLooking(); };
     m_core.localUser().notLooking = [this] { return !UserIsLooking(); };
-    m_core.commandLine().focusedUser = [this] {
-        const QModelIndex index = m_userTree->currentIndex();
-        const auto* model = static_cast<UserListModel*>(m_userTree->model());
-        const TBasicUserData* node = model->NodeAt(index);
-        return node && !node->isGroup ? node->displayName : QString();
-    };
+    m_core.commandLine().focusedUser = [this] { return m_userTree->FocusedDisplayName(); };
     connect(&m_core.localUser(), &LocalUser::trayHintChanged, this,
             [this](const QString& hint) { m_trayIcon->setToolTip(hint); });
 
@@ -394,12 +391,10 @@ void TVELKMainForm::CreateListPanel() {
     m_splitter3 = new QSplitter(Qt::Vertical, tabUsers);
     m_splitter3->setHandleWidth(6);
     m_splitter3->setChildrenCollapsible(false);
-    m_userTree = new QTreeView(m_splitter3);
+    m_userTree = new UserTree(m_core, m_splitter3);
     m_userTree->setObjectName(QStringLiteral("UserTree"));
-    m_userTree->setModel(new UserListModel(m_core.users(), m_core.catalogue(), m_userTree));
     m_userTree->setMinimumHeight(60);
-    m_userTree->header()->setStretchLastSection(true);
-    connect(m_userTree->model(), &QAbstractItemModel::modelReset, m_userTree, &QTreeView::expandAll);
+    connect(m_userTree, &UserTree::typedToInput, this, [this](const QString& text) { AppendToInput(text); });
     m_pageControlInbox = new QTabWidget(m_splitter3);
     m_pageControlInbox->setDocumentMode(true);
     for (const QString& title : {QStringLiteral("Inbox {0}"), QStringLiteral("Outbox {0}")}) {
@@ -958,20 +953,56 @@ void TVELKMainForm::RunKeyAction(MainKeyAction action) {
                                             m_pageControlLista->count());
         break;
     case MainKeyAction::UserBeep:
-    case MainKeyAction::UserPrivateChat: {
-        const auto* model = static_cast<UserListModel*>(m_userTree->model());
-        const TBasicUserData* user = model->NodeAt(m_userTree->currentIndex());
-        if (!user || user->isGroup)
-            break;
-        if (action == MainKeyAction::UserBeep)
-            m_core.presence().BeepUser(*user);
-        else
-            m_core.pages().OpenPrivateChat(user->displayName, user->replyAddress, true, true);
+        m_userTree->RunUserCommand(QStringLiteral("Beep1"));
         break;
-    }
+    case MainKeyAction::UserPrivateChat:
+        m_userTree->RunUserCommand(QStringLiteral("Chatprivat1"));
+        break;
+    case MainKeyAction::UserExplore:
+        m_userTree->RunUserCommand(QStringLiteral("UserService0"));
+        break;
+    case MainKeyAction::UserSendFile:
+        m_userTree->RunUserCommand(QStringLiteral("SendFile1"));
+        break;
+    case MainKeyAction::UserSendPicture:
+        m_userTree->RunUserCommand(QStringLiteral("SendScreen1"));
+        break;
+    case MainKeyAction::UserInformation:
+        m_userTree->RunUserCommand(QStringLiteral("Info1"));
+        break;
+    case MainKeyAction::UserPing:
+        m_userTree->RunUserCommand(QStringLiteral("Ping1"));
+        break;
+    case MainKeyAction::UserPrivateMessage:
+        m_userTree->RunUserCommand(QStringLiteral("MesajPrivat1"));
+        break;
+    case MainKeyAction::ToggleUserCheck:
+        m_userTree->ToggleFocusedCheck();
+        break;
+    case MainKeyAction::CollapseGroup:
+        m_userTree->CollapseFocusedGroup();
+        break;
+    case MainKeyAction::ExpandGroup:
+        m_userTree->ExpandFocusedGroup();
+        break;
+    case MainKeyAction::PreviousUser:
+        m_userTree->FocusPreviousUser();
+        break;
+    case MainKeyAction::NextUser:
+        m_userTree->FocusNextUser();
+        break;
     default:
         break;
     }
+}
+
+void TVELKMainForm::AppendToInput(const QString& text) {
+    // Typing on a page or a list continues at the end of the input.
+    CommandLine::Input input = m_memo1->CoreInput();
+    input.caret = int(input.text.size());
+    CommandLine::IntroduceMenuText(text, input);
+    m_memo1->SetCoreInput(input);
+    m_memo1->setFocus();
 }
 
 void TVELKMainForm::ShowMainWindow() {
@@ -1016,8 +1047,7 @@ bool TVELKMainForm::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress && widget != m_memo1 && qobject_cast<ChatPageView*>(widget) &&
             !key->text().isEmpty() && key->text().at(0).isPrint() &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            m_memo1->setFocus();
-            m_memo1->InsertAtCaret(key->text());
+            AppendToInput(key->text());
             return true;
         }
         return QMainWindow::eventFilter(watched, event);

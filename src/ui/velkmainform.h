@@ -20,6 +20,7 @@ class QToolButton;
 class QTreeView;
 class QWidget;
 class TFormInsert;
+class UserTree;
 
 // The main window. It shows what the core decides and forwards the user's requests to it.
 class TVELKMainForm : public QMainWindow {
@@ -70,6 +71,7 @@ private:
     void ToggleFormat(MarkupEditing::Format format, QAction* button, bool viaKey);
     void OpenInsertDialog(int kind);
     void FindInPage();
+    void AppendToInput(const QString& text);
 
     void FillModeMenu(QMenu* menu);
     void FillChannelsMenu(QMenu* menu);
@@ -94,7 +96,7 @@ private:
     QTabWidget* m_mainPageControl = nullptr;
     QTabWidget* m_pageControlLista = nullptr;
     QTabWidget* m_pageControlInbox = nullptr;
-    QTreeView* m_userTree = nullptr;
+    UserTree* m_userTree = nullptr;
     InputBox* m_memo1 = nullptr;
     std::vector<ChatPageView*> m_views; // parallel to the page list
 
