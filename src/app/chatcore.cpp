@@ -241,6 +241,8 @@ void ChatCore::ApplySettingsAndIdentity() {
     m_osName = VelkUtils::OsNameText();
     m_cpu = VelkUtils::CpuText();
     m_startTime = m_clock.Now();
+    // The windows take their stored places and options before the identity is announced.
+    Q_EMIT windowSettingsLoaded();
     m_network.LoadLists();
     m_renderer.LoadLinks();
     m_favourites.Load();

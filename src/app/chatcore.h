@@ -106,6 +106,8 @@ Q_SIGNALS:
     void pluginEventRaised(int code, const QStringList& texts);
     // The network could not start: the owner shows the error and ends the program.
     void networkStartFailed(const QString& message);
+    // The settings are read: the windows apply their geometry, layout and options.
+    void windowSettingsLoaded();
 
 private:
     void CreateFolders();

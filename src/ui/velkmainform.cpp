@@ -103,12 +103,9 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     // Window keys are seen before the focused control.
     qApp->installEventFilter(this);
 
-    ApplyMainPageCaption();
-    ApplyListPanelTabs();
-    ApplyCompactMode();
-    ApplyStoredGeometry();
-    ApplyTranslucency();
-    ApplyDockLayout();
+    // Built before the settings are read (and again for a core that has read them already).
+    connect(&m_core, &ChatCore::windowSettingsLoaded, this, &TVELKMainForm::ApplyWindowSettings);
+    ApplyWindowSettings();
     m_core.settings().SetGatherer(Settings::GatherStep::WindowGeometry,
                                   [this](Settings&) { StoreGeometry(); });
 }
@@ -511,6 +508,16 @@ void TVELKMainForm::UpdateTab(int index) {
     m_mainPageControl->setTabIcon(index, Icon(icon));
     if (index != ChatPages::kMain)
         m_mainPageControl->setTabText(index, page.caption);
+}
+
+void TVELKMainForm::ApplyWindowSettings() {
+    ApplyMainPageCaption();
+    ApplyListPanelTabs();
+    ApplyCompactMode();
+    ApplyStoredGeometry();
+    SetToggleIcon(m_btnMute, "sound-off", "sound-on", m_core.settings().GetBool(SettingId::MuteSound));
+    ApplyTranslucency();
+    ApplyDockLayout();
 }
 
 void TVELKMainForm::ApplyMainPageCaption() {

@@ -34,6 +34,7 @@ public:
     bool UserIsLooking() const;
 
     // Settings applied at start and after changes.
+    void ApplyWindowSettings();
     void ApplyCompactMode();
     void ApplyDockLayout();
     void ApplyOnTop();
