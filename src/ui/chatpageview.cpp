@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QThreadPool>
 
@@ -68,7 +70,17 @@ ChatPageView::ChatPageView(const QString& smileyFolder, QWidget* parent)
 
 QString ChatPageView::ForViewer(const QString& html) {
     static const QRegularExpression size(QStringLiteral("size=\"(\\d+)\""));
+    // The line mark's table costs the viewer a frame per line, and every frame slows every later change
+    // of the page: the mark goes in front of the line instead, which looks the same.
+    static const QString markOpen = QStringLiteral(
+        "<table width=\"100%\" height=1 border=\"0\" cellpadding=0 cellspacing=0><td width=\"10\" "
+        "align=\"left\" valign=\"top\"><img src=\"#ICON2\" border=\"0\" valign=\"middle\"></td><td>");
+    static const QString markClose = QStringLiteral("</td></table>");
     QString out = html;
+    if (out.startsWith(markOpen) && out.endsWith(markClose)) {
+        out.chop(markClose.size());
+        out.replace(0, markOpen.size(), QStringLiteral("<img src=\"#ICON2\" border=\"0\">&nbsp;"));
+    }
     out.replace(size, QStringLiteral("style=\"font-size:\\1pt\""));
     return out;
 }
@@ -95,7 +107,12 @@ void ChatPageView::AppendFragment(const QString& html) {
     const int before = document()->characterCount();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertHtml(ForViewer(html));
+    // One paragraph per line: the viewer lays out only the paragraph that changed.
+    QString fragment = ForViewer(html);
+    if (fragment.endsWith(QLatin1String("<br>")))
+        fragment.chop(4);
+    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    cursor.insertHtml(fragment);
     m_lineLengths.push_back(document()->characterCount() - before);
     ScrollIfFollowing(wasAtBottom);
 }
