@@ -30,6 +30,9 @@ public:
     SmileyCatalogue(Settings& settings, SmileyCodes& codes, const QString& programFolder,
                     QObject* parent = nullptr);
 
+    // The code list the renderer uses; empty means the smiley window has nothing to show.
+    const SmileyCodes& Codes() const { return m_codes; }
+
     QString SmileyFolder() const { return m_smileyFolder; }
     QString SoundFolder() const { return m_soundFolder; }
     QString FilePath() const;

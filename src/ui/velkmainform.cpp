@@ -9,6 +9,8 @@
 #include "ui/chatpageview.h"
 #include "ui/inputbox.h"
 #include "ui/tforminsert.h"
+#include "ui/tformsmile.h"
+#include "ui/tformsmileeditor.h"
 #include "ui/usertree.h"
 #include "ui/velkicons.h"
 
@@ -244,6 +246,22 @@ void TVELKMainForm::CreateChatSide() {
     connect(&m_core.smileys(), &SmileyCatalogue::smileysChanged, smiles,
             [this, smiles] { smiles->setToolTip(m_core.smileys().ToolSmilesHint()); });
     connect(smiles, &QAction::triggered, this, [this] { RunKeyAction(MainKeyAction::SmileyWindow); });
+    auto* smileMenu = new QMenu(this);
+    smileMenu->addAction(QStringLiteral("Arata editorul"), this,
+                         [this] { TFormSmileEditor::ShowEditor(m_core.smileys(), m_core.settings(), this); });
+    smileMenu->addSeparator();
+    const auto check = [this, smileMenu](const QString& text, int id) {
+        QAction* item = smileMenu->addAction(text);
+        item->setCheckable(true);
+        item->setChecked(m_core.settings().GetBool(id));
+        connect(item, &QAction::toggled, this, [this, id](bool on) { m_core.settings().SetSetting(id, on); });
+    };
+    check(QStringLiteral("Arata ascunse"), SettingId::SmileShowHidden);
+    check(QStringLiteral("Animate"), SettingId::SmileWndAnimate);
+    check(QStringLiteral("Activare sunete"), SettingId::EnableSmileSounds);
+    smiles->setMenu(smileMenu);
+    if (auto* button = qobject_cast<QToolButton*>(m_toolBarTools->widgetForAction(smiles)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
 
     auto* quick = new QMenu(this);
     connect(quick, &QMenu::aboutToShow, this, [this, quick] {
@@ -943,6 +961,9 @@ void TVELKMainForm::RunKeyAction(MainKeyAction action) {
     case MainKeyAction::HideWindow:
         HideMainWindow();
         break;
+    case MainKeyAction::SmileyWindow:
+        OpenSmileyWindow();
+        break;
     case MainKeyAction::ToggleSound:
         m_btnMute->trigger();
         break;
@@ -1001,6 +1022,17 @@ void TVELKMainForm::RunKeyAction(MainKeyAction action) {
     default:
         break;
     }
+}
+
+void TVELKMainForm::OpenSmileyWindow() {
+    SmileyCatalogue& catalogue = m_core.smileys();
+    // Nothing to pick from: the editor, so the user can make some.
+    if (!TFormSmile::CanOpen(catalogue.Codes())) {
+        TFormSmileEditor::ShowEditor(catalogue, m_core.settings(), this);
+        return;
+    }
+    const QPoint anchor = m_toolBarTools->mapToGlobal(QPoint(0, m_toolBarTools->height()));
+    (new TFormSmile(catalogue, m_core.settings(), m_memo1, anchor))->show();
 }
 
 void TVELKMainForm::AppendToInput(const QString& text) {

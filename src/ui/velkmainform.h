@@ -73,6 +73,7 @@ private:
     void OpenInsertDialog(int kind);
     void FindInPage();
     void AppendToInput(const QString& text);
+    void OpenSmileyWindow();
 
     void FillModeMenu(QMenu* menu);
     void FillChannelsMenu(QMenu* menu);

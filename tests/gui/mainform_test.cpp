@@ -6,6 +6,9 @@
 #include "ui/velkmainform.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeView>
@@ -117,6 +120,23 @@ TEST_F(OneWindow, PicturesNamedByChatTextAreOnlyRegularFilesAndNeverBlock) {
     EXPECT_EQ(shown(fifo), QSize(1, 1));
     EXPECT_EQ(shown("/dev/zero"), QSize(1, 1));
     EXPECT_EQ(shown("/proc/self/mem"), QSize(1, 1));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OneWindow, AltSOpensTheSmileyWindowForTheInputBox) {
+    QDir().mkpath(core.SmileDir());
+    for (const QFileInfo& file : QDir(VELK_SOURCE_DIR "/data/Smile").entryInfoList(QDir::Files))
+        QFile::copy(file.filePath(), core.SmileDir() + file.fileName());
+    core.smileys().LoadSmileys();
+    ASSERT_FALSE(core.smileys().Codes().IsEmpty());
+    QTest::keyClick(form.Memo1(), Qt::Key_S, Qt::AltModifier);
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_TRUE(popup);
+    EXPECT_STREQ(popup->metaObject()->className(), "TFormSmile");
+    popup->close();
 }
 
 } // namespace
