@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -64,7 +65,12 @@ ChatPageView::ChatPageView(const QString& smileyFolder, QWidget* parent)
     document()->setDocumentMargin(4);
     setFrameShape(QFrame::StyledPanel);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        Q_EMIT linkClicked(Written(url), QGuiApplication::keyboardModifiers());
+        const QString target = Written(url);
+        if (target.startsWith(QLatin1String(kButtonLink))) {
+            ButtonChosen(target.mid(int(qstrlen(kButtonLink))).toInt());
+            return;
+        }
+        Q_EMIT linkClicked(target, QGuiApplication::keyboardModifiers());
     });
 }
 
@@ -108,13 +114,68 @@ void ChatPageView::AppendFragment(const QString& html) {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     // One paragraph per line: the viewer lays out only the paragraph that changed.
-    QString fragment = ForViewer(html);
+    QString fragment = ButtonsToLinks(ForViewer(html));
     if (fragment.endsWith(QLatin1String("<br>")))
         fragment.chop(4);
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     cursor.insertHtml(fragment);
     m_lineLengths.push_back(document()->characterCount() - before);
     ScrollIfFollowing(wasAtBottom);
+}
+
+QString ChatPageView::ButtonsToLinks(const QString& html) {
+    static const QRegularExpression button(
+        QStringLiteral("<input type=\"button\" value=\"([^\"]*)\" OnClick=\"([^\"]*)\"\\s*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!html.contains(QLatin1String("<input"), Qt::CaseInsensitive))
+        return html;
+    const int form = ++m_forms;
+    QString out;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator it = button.globalMatch(html);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += html.mid(last, match.capturedStart() - last);
+        // The value was escaped for the attribute; the core wants it back as it was.
+        QTextDocument decode;
+        decode.setHtml(match.captured(2));
+        m_buttons.push_back({decode.toPlainText(), form});
+        out += QStringLiteral("<a href=\"%1%2\"><b>&nbsp;%3&nbsp;</b></a>")
+                   .arg(QLatin1String(kButtonLink))
+                   .arg(m_buttons.size() - 1)
+                   .arg(match.captured(1));
+        last = match.capturedEnd();
+    }
+    return out + html.mid(last);
+}
+
+void ChatPageView::ButtonChosen(int number) {
+    if (number < 0 || number >= int(m_buttons.size()) || m_buttons[size_t(number)].form == 0)
+        return;
+    const Button chosen = m_buttons[size_t(number)];
+    // Both buttons of the form are spent: the links go grey and answer no more.
+    QStringList spent;
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons[i].form == chosen.form) {
+            m_buttons[i].form = 0;
+            spent << QLatin1String(kButtonLink) + QString::number(i);
+        }
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment piece = fragment.fragment();
+            if (!spent.contains(piece.charFormat().anchorHref()))
+                continue;
+            QTextCursor cursor(document());
+            cursor.setPosition(piece.position());
+            cursor.setPosition(piece.position() + piece.length(), QTextCursor::KeepAnchor);
+            QTextCharFormat format;
+            format.setAnchor(false);
+            format.setAnchorHref(QString());
+            format.setForeground(Qt::gray);
+            format.setFontUnderline(false);
+            cursor.mergeCharFormat(format);
+        }
+    Q_EMIT buttonClicked(chosen.value);
 }
 
 void ChatPageView::RemoveOldestLine() {

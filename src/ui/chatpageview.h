@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QTextBrowser>
 #include <deque>
+#include <vector>
 
 // One chat page on the screen. It shows the page's document as the core builds it: each line is appended
 // as a fragment and the oldest is cut off, so the cost of a line does not grow with the page.
@@ -26,7 +27,13 @@ public:
     // The viewer reads font sizes as points only in a style.
     static QString ForViewer(const QString& html);
 
+    // A page's form buttons (an invitation's Yes and No) are shown as links; a click on one hands back the
+    // button's value once, and then every button of that form is done.
+    static constexpr auto kButtonLink = "#velkchat-button:";
+
 Q_SIGNALS:
+    // A form button was chosen: its value as the page wrote it (unescaped).
+    void buttonClicked(const QString& value);
     // A link was clicked: the target as the page wrote it.
     void linkClicked(const QString& target, Qt::KeyboardModifiers modifiers);
     // Both mouse buttons pressed together: the selection goes to the input line.
@@ -44,6 +51,9 @@ private:
     bool AtBottom() const;
     // A picture outside the program's own folders is read off the window's thread.
     void LoadPictureLater(const QUrl& name, const QString& path);
+    // Form buttons become links to numbered values.
+    QString ButtonsToLinks(const QString& html);
+    void ButtonChosen(int number);
 
     QString m_smileyFolder;
     int m_headerLength = 0;        // characters of the page header, never cut
@@ -52,4 +62,10 @@ private:
     bool m_bothButtons = false;        // the context menu waits for the right button's release
     QSet<QString> m_pending;           // pictures being read
     QHash<QString, QImage> m_pictures; // pictures read, by name
+    struct Button {
+        QString value;
+        int form = 0;
+    };
+    std::vector<Button> m_buttons; // by link number
+    int m_forms = 0;
 };

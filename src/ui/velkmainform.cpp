@@ -493,6 +493,8 @@ void TVELKMainForm::AddPageView(int index) {
     for (const QString& line : pages.Lines(index))
         view->AppendFragment(line);
     connect(view, &ChatPageView::linkClicked, this, &TVELKMainForm::OnLinkClicked);
+    connect(view, &ChatPageView::buttonClicked, this,
+            [this](const QString& value) { m_core.channels().InvitationAnswer(value); });
     connect(view, &ChatPageView::selectionToInput, this, [this](const QString& text) {
         m_memo1->InsertAtCaret(QString(text).replace(QChar(0x2029), QStringLiteral("\r\n")));
     });
