@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdlib>
+
 int MainWindowLayout::Opacity(int transLevel) {
     return 255 - (255 * transLevel) / 10;
 }
@@ -15,6 +17,21 @@ int MainWindowLayout::VisibleStart(int start, int length, int workAreaEnd) {
     if (start + length <= kMustShow || workAreaEnd - start <= kMustShow)
         return 0;
     return start;
+}
+
+QPoint MainWindowLayout::Snap(const QRect& frame, const QRect& workArea, int distance) {
+    QPoint at = frame.topLeft();
+    const int right = workArea.x() + workArea.width();
+    const int bottom = workArea.y() + workArea.height();
+    if (std::abs(frame.x() - workArea.x()) <= distance)
+        at.setX(workArea.x());
+    else if (std::abs(frame.x() + frame.width() - right) <= distance)
+        at.setX(right - frame.width());
+    if (std::abs(frame.y() - workArea.y()) <= distance)
+        at.setY(workArea.y());
+    else if (std::abs(frame.y() + frame.height() - bottom) <= distance)
+        at.setY(bottom - frame.height());
+    return at;
 }
 
 int MainWindowLayout::MirrorBar(int splitWidth, int position, int barWidth) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,6 +20,8 @@ public:
     static int Opacity(int transLevel);
     // One axis of the stored geometry: back to 0 when fewer than 100 pixels would be on the work area.
     static int VisibleStart(int start, int length, int workAreaEnd);
+    // Snapping: a window moved within 10 pixels of a work-area edge goes onto that edge.
+    static QPoint Snap(const QRect& frame, const QRect& workArea, int distance = 10);
     // The list changed sides: the new bar position that keeps the list's width.
     static int MirrorBar(int splitWidth, int position, int barWidth);
 

@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -672,6 +673,21 @@ void TVELKMainForm::StoreGeometry() {
     settings.SetSetting(SettingId::MainWndTop + 9, m_pageControlInbox->currentIndex());
 }
 
+void TVELKMainForm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (m_snapping || !isVisible() || isMaximized() || !m_core.settings().GetBool(SettingId::Magnet))
+        return;
+    const QScreen* area = screen();
+    if (!area)
+        return;
+    const QPoint snapped = MainWindowLayout::Snap(frameGeometry(), area->availableGeometry());
+    if (snapped != frameGeometry().topLeft()) {
+        m_snapping = true;
+        move(snapped);
+        m_snapping = false;
+    }
+}
+
 void TVELKMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_firstShow)
@@ -1071,6 +1087,15 @@ bool TVELKMainForm::UserIsLooking() const {
 }
 
 bool TVELKMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == m_mainToolBar || watched == m_toolBarTools || watched == m_toolbarQuick)) {
+        // An empty part of a toolbar moves the window, as its title bar would (compact mode has none).
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && windowHandle()) {
+            windowHandle()->startSystemMove();
+            return true;
+        }
+    }
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
         return QMainWindow::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -53,6 +53,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void CreateActions();
@@ -113,4 +114,5 @@ private:
     QPointer<TFormInsert> m_insertDialogs[3];
     bool m_listOnLeft = false;
     bool m_firstShow = true;
+    bool m_snapping = false;
 };

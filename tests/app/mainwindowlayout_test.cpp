@@ -23,6 +23,12 @@ TEST(MainWindowLayout, OpacityVisibilityAndTheMirroredBar) {
         EXPECT_EQ(MainWindowLayout::VisibleStart(start, length, end), expected) << start;
 
     EXPECT_EQ(MainWindowLayout::MirrorBar(560, 361, 7), 192);
+
+    const QRect area(0, 0, 1024, 700);
+    EXPECT_EQ(MainWindowLayout::Snap(QRect(8, 300, 580, 400), area), QPoint(0, 300));
+    EXPECT_EQ(MainWindowLayout::Snap(QRect(11, 300, 580, 200), area), QPoint(11, 300));
+    EXPECT_EQ(MainWindowLayout::Snap(QRect(440, 295, 580, 400), area), QPoint(444, 300));
+    EXPECT_EQ(MainWindowLayout::Snap(QRect(-9, -10, 580, 400), area), QPoint(0, 0));
 }
 
 TEST(MainWindowLayout, StoredPlacesOutOfRangeFallBackAndAreStored) {
