@@ -2,11 +2,9 @@
 
 #include "app/chatcore.h"
 #include "app/version.h"
+#include "presence/userlistactions.h"
 
 namespace {
-
-// Setings/General/DefaultAction: 0 private message, 1 private chat.
-constexpr int kDefaultActionSetting = 1112;
 
 // User services, each with the user's IP address.
 const char* const kServices[] = {"\\\\%1", "ftp://%1/", "http://%1/", "ping %1", "ping %1 -t"};
@@ -27,7 +25,7 @@ UserMenu::UserMenu(ChatCore& core, QWidget* parent) : QMenu(parent), m_core(core
 }
 
 bool UserMenu::PrivateChatIsDefault() const {
-    return m_core.settings().GetInt(kDefaultActionSetting) != 0;
+    return UserListActions::PrivateChatIsDefault(m_core.settings());
 }
 
 QAction* UserMenu::Item(const QString& name) const {

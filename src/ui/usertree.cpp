@@ -1,6 +1,7 @@
 #include "ui/usertree.h"
 
 #include "app/chatcore.h"
+#include "presence/userlistactions.h"
 #include "presence/userlistmodel.h"
 #include "settings/settingids.h"
 #include "ui/usermenu.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-// Setings/Messages/SingleClick: a single click acts as a double click.
-constexpr int kSingleClickSetting = 1400;
 // A drag never names more rows than the list can hold.
 constexpr qint32 kMaxDraggedNodes = 2 * UnitUserList::kMaxUsers;
 
@@ -245,7 +244,7 @@ void UserTree::OnClicked(const QModelIndex& index) {
         m_justDragged = false;
         return;
     }
-    if (!m_core.settings().GetBool(kSingleClickSetting) || OnCheckBox(index, m_releasePos))
+    if (!UserListActions::SingleClickActs(m_core.settings()) || OnCheckBox(index, m_releasePos))
         return;
     OnDoubleClicked(index);
 }
@@ -292,9 +291,9 @@ void UserTree::contextMenuEvent(QContextMenuEvent* event) {
 void UserTree::keyPressEvent(QKeyEvent* event) {
     // Typing on the list types into the input box; a blank still ticks the focused row.
     const QString text = event->text();
-    const Qt::KeyboardModifiers held =
-        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (!text.isEmpty() && held == Qt::NoModifier && text != QLatin1String(" ") && text.at(0).isPrint()) {
+    if (!text.isEmpty() && text.at(0).isPrint() &&
+        !(event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) &&
+        UserListActions::TypedGoesToInput(text.at(0), event->modifiers(), true)) {
         Q_EMIT typedToInput(text);
         event->accept();
         return;

@@ -4,6 +4,7 @@
 #include "app/mainwindowlayout.h"
 #include "app/version.h"
 #include "chat/hotspot.h"
+#include "presence/userlistactions.h"
 #include "presence/userlistmodel.h"
 #include "settings/settingids.h"
 #include "ui/chatpageview.h"
@@ -483,6 +484,10 @@ void TVELKMainForm::ConnectPages() {
         if (index < m_mainPageControl->count() && m_mainPageControl->currentIndex() != index)
             m_mainPageControl->setCurrentIndex(index);
         UpdateTab(index);
+        // The system page takes no chat: the input box shows it.
+        const bool system = index == ChatPages::kMain && m_core.settings().GetBool(SettingId::DisableMain);
+        m_memo1->setBackgroundRole(system ? QPalette::Window : QPalette::Base);
+        m_memo1->viewport()->setBackgroundRole(system ? QPalette::Window : QPalette::Base);
     });
 }
 
@@ -1107,12 +1112,18 @@ bool TVELKMainForm::eventFilter(QObject* watched, QEvent* event) {
             m_core.ExitChat();
         return true;
     }
+    if (key->matches(QKeySequence::Find) && qobject_cast<ChatPageView*>(widget)) {
+        if (event->type() == QEvent::KeyPress)
+            FindInPage();
+        event->accept();
+        return true;
+    }
     const std::optional<MainKeyAction> action = MainWindowKeys::ActionFor(key->key(), key->modifiers());
     if (!action) {
         // Typing into a page or a list goes to the input box.
         if (event->type() == QEvent::KeyPress && widget != m_memo1 && qobject_cast<ChatPageView*>(widget) &&
-            !key->text().isEmpty() && key->text().at(0).isPrint() &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            !key->text().isEmpty() && key->text().at(0).isPrint() && !(key->modifiers() & Qt::AltModifier) &&
+            UserListActions::TypedGoesToInput(key->text().at(0), key->modifiers(), false)) {
             AppendToInput(key->text());
             return true;
         }
