@@ -1,5 +1,8 @@
 #include "ui/tforminsert.h"
 
+#include "settings/settingids.h"
+#include "settings/settings.h"
+
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -12,7 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TFormInsert::TFormInsert(Kind kind, QWidget* parent) : QDialog(parent, Qt::Tool), m_kind(kind) {
+TFormInsert::TFormInsert(Kind kind, Settings& settings, QWidget* parent)
+    : QDialog(parent, Qt::Tool), m_kind(kind), m_settings(settings) {
     static const char* const kTitles[] = {"InsertLink", "Insert Image", "Insert Quote"};
     setWindowTitle(QLatin1String(kTitles[kind]));
     auto* layout = new QVBoxLayout(this);
@@ -24,7 +28,8 @@ TFormInsert::TFormInsert(Kind kind, QWidget* parent) : QDialog(parent, Qt::Tool)
         layout->addWidget(m_memo, 1);
         setMinimumSize(100, 50);
         setMaximumSize(400, 300);
-        resize(300, 100);
+        resize(m_settings.GetInt(SettingId::InsertQuoteWidth),
+               m_settings.GetInt(SettingId::InsertQuoteWidth + 1));
     } else {
         auto* row = new QHBoxLayout;
         m_line = new QLineEdit(this);
@@ -66,7 +71,8 @@ void TFormInsert::Open(const QString& selected, const QRect& toolbar, bool onTop
     else
         m_memo->setPlainText(selected);
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    adjustSize();
+    if (m_line)
+        adjustSize();
     const QRect area = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
     QPoint at = toolbar.bottomLeft() + QPoint(0, 1);
     if (at.x() + width() > area.right())
@@ -90,6 +96,14 @@ void TFormInsert::Accept() {
     hide();
     if (!field.isEmpty())
         Q_EMIT accepted(field);
+}
+
+void TFormInsert::hideEvent(QHideEvent* event) {
+    if (m_memo) {
+        m_settings.SetSetting(SettingId::InsertQuoteWidth, width());
+        m_settings.SetSetting(SettingId::InsertQuoteWidth + 1, height());
+    }
+    QDialog::hideEvent(event);
 }
 
 bool TFormInsert::event(QEvent* event) {

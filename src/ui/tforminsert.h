@@ -4,6 +4,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class Settings;
 
 // The insert dialogs of the input box: a link, a picture or a quote. OK hands the field to the caller,
 // which wraps it into the input; losing the focus, Esc and Cancel close it.
@@ -11,7 +12,8 @@ class TFormInsert : public QDialog {
     Q_OBJECT
 public:
     enum Kind { InsertLink, InsertImage, InsertQuote };
-    TFormInsert(Kind kind, QWidget* parent = nullptr);
+    // The quote dialog keeps its size in the settings.
+    TFormInsert(Kind kind, Settings& settings, QWidget* parent = nullptr);
 
     Kind kind() const { return m_kind; }
     // Opens with the selected text, just below the toolbar and inside the work area.
@@ -24,11 +26,13 @@ Q_SIGNALS:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Accept();
 
     Kind m_kind;
+    Settings& m_settings;
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_memo = nullptr;
 };

@@ -951,7 +951,7 @@ void TVELKMainForm::ToggleFormat(MarkupEditing::Format format, QAction* button, 
 void TVELKMainForm::OpenInsertDialog(int kind) {
     QPointer<TFormInsert>& dialog = m_insertDialogs[kind];
     if (!dialog) {
-        dialog = new TFormInsert(TFormInsert::Kind(kind), this);
+        dialog = new TFormInsert(TFormInsert::Kind(kind), m_core.settings(), this);
         connect(dialog, &TFormInsert::accepted, this, [this, kind](const QString& field) {
             static const char* const kWords[][2] = {
                 {"[URL]", "[/URL]"}, {"[IMG]", "[/IMG]"}, {"[QUOTE]", "[/QUOTE]"}};
