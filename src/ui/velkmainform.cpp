@@ -109,6 +109,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
 
     // Built before the settings are read (and again for a core that has read them already).
     connect(&m_core, &ChatCore::windowSettingsLoaded, this, &TVELKMainForm::ApplyWindowSettings);
+    connect(&m_hotKey, &GlobalHotKey::activated, this, &TVELKMainForm::ApplicationHotKeyHotKey);
     ApplyWindowSettings();
     m_core.settings().SetGatherer(Settings::GatherStep::WindowGeometry,
                                   [this](Settings&) { StoreGeometry(); });
@@ -544,6 +545,17 @@ void TVELKMainForm::ApplyWindowSettings() {
     SetToggleIcon(m_btnMute, "sound-off", "sound-on", m_core.settings().GetBool(SettingId::MuteSound));
     ApplyTranslucency();
     ApplyDockLayout();
+    // A key taken by another program is given up for this run; the default is tried again next time.
+    if (!m_hotKey.SetShortcut(GlobalHotKey::Parse(m_core.settings().GetSetting(SettingId::HotKey))))
+        m_core.settings().SetSetting(SettingId::HotKey, QString());
+}
+
+void TVELKMainForm::ApplicationHotKeyHotKey() {
+    const bool normal = !isMinimized() && !isMaximized();
+    if (normal && isActiveWindow() && isVisible())
+        HideMainWindow();
+    else
+        ShowMainWindow();
 }
 
 void TVELKMainForm::ApplyMainPageCaption() {
@@ -739,7 +751,7 @@ void TVELKMainForm::FillPopupMenuMain() {
     menu->clear();
     menu->addSection(QStringLiteral("-"));
     const bool restore = MainWindowLayout::RestoreShown(isMinimized(), isMaximized(), isVisible());
-    const QKeySequence hotKey(m_core.settings().GetSetting(SettingId::HotKey));
+    const QKeySequence hotKey = m_hotKey.Shortcut();
     QAction* restore1 = menu->addAction(QStringLiteral("Arata"), this, &TVELKMainForm::ShowMainWindow);
     QAction* restore2 = menu->addAction(QStringLiteral("Ascunde"), this, &TVELKMainForm::HideMainWindow);
     restore1->setVisible(restore);

@@ -2,6 +2,7 @@
 
 #include "chat/mainwindowkeys.h"
 #include "chat/markupediting.h"
+#include "ui/globalhotkey.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -75,6 +76,7 @@ private:
     void FindInPage();
     void AppendToInput(const QString& text);
     void OpenSmileyWindow();
+    void ApplicationHotKeyHotKey();
 
     void FillModeMenu(QMenu* menu);
     void FillChannelsMenu(QMenu* menu);
@@ -113,6 +115,7 @@ private:
     QAction* m_btnCompactMode = nullptr;
     QPointer<TFormInsert> m_insertDialogs[3];
     bool m_listOnLeft = false;
+    GlobalHotKey m_hotKey;
     bool m_firstShow = true;
     bool m_snapping = false;
 };
