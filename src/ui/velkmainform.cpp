@@ -537,9 +537,24 @@ void TVELKMainForm::UpdateTab(int index) {
         m_mainPageControl->setTabText(index, page.caption);
 }
 
+void TVELKMainForm::ApplyTaskbarButton() {
+    // Without a taskbar button there is nothing to minimise to: the box goes and hiding uses the tray.
+    const bool taskbar = m_core.settings().GetBool(SettingId::ShowInTaskbar);
+    const Qt::WindowFlags wanted = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+    if ((windowFlags() & wanted) == wanted && windowFlags().testFlag(Qt::WindowMinimizeButtonHint) == taskbar)
+        return;
+    const bool wasVisible = isVisible();
+    setWindowFlags(windowFlags() | wanted);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, taskbar);
+    if (wasVisible)
+        show();
+}
+
 void TVELKMainForm::ApplyWindowSettings() {
     ApplyMainPageCaption();
     ApplyListPanelTabs();
+    ApplyTaskbarButton();
     ApplyCompactMode();
     ApplyStoredGeometry();
     SetToggleIcon(m_btnMute, "sound-off", "sound-on", m_core.settings().GetBool(SettingId::MuteSound));

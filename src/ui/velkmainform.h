@@ -42,6 +42,7 @@ public:
     void ApplyTranslucency();
     void ApplyMainPageCaption();
     void ApplyListPanelTabs();
+    void ApplyTaskbarButton();
 
     // For the tests and the screenshots: the parts a user works with.
     InputBox* Memo1() const { return m_memo1; }
