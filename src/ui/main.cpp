@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "app/version.h"
 #include "settings/settingids.h"
+#include "ui/desktopuiport.h"
 #include "ui/velkmainform.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int main(int argc, char* argv[]) {
     SystemClock clock;
     ChatCore core(folder, clock);
     TVELKMainForm mainForm(core);
+    DesktopUiPort uiPort(&mainForm);
+    core.SetUiPort(&uiPort);
 
     QObject::connect(&core, &ChatCore::networkStartFailed, &app, [&](const QString& message) {
         QMessageBox::critical(nullptr, QLatin1String(Version::kDialogTitle), message);

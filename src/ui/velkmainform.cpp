@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -787,7 +788,10 @@ void TVELKMainForm::FillPopupMenuMain() {
     QMenu* tools = menu->addMenu(QStringLiteral("Tools"));
     const QStringList entries = MainWindowLayout::ToolsEntries(m_core.ToolsDir());
     for (const QString& name : entries)
-        tools->addAction(name, this, [this, name] { m_core.OpenDocument(m_core.ToolsDir() + name); });
+        // The user's own programs, put there to be started from here: run as they are, without arguments.
+        tools->addAction(name, this, [this, name] {
+            QProcess::startDetached(m_core.ToolsDir() + name, {}, m_core.ToolsDir());
+        });
     tools->setEnabled(!entries.isEmpty());
     menu->addSeparator();
     menu->addAction(Icon("help"), QStringLiteral("Ajutor"), this,

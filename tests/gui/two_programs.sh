@@ -122,6 +122,31 @@ type_into 1 "in canal acum"
 wait_log 0 "#games" "in canal acum"
 if grep -qF "in canal acum" "$(log_of 0 '#Main')"; then fail "the channel line reached #Main"; fi
 
+# A password channel: the password is asked in a dialog of the program, answered with keys too.
+answer_password() { # program, password
+  local dialog=""
+  for _ in $(seq 100); do
+    dialog=$(xdotool search --all --pid "${pids[$(($1 + 1))]}" --name '^VelkChat v1\.0\.0$' 2>/dev/null | head -1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$dialog" ] || fail "program $1 asked for no password"
+  # Mapped and given the focus before the keys come: there is no window manager to do it.
+  xdotool windowmap --sync "$dialog" 2>/dev/null || true
+  sleep 0.3
+  xdotool windowfocus --sync "$dialog"
+  sleep 0.2
+  xdotool type --delay 15 -- "$2"
+  xdotool key Return
+}
+type_into 0 "/join @team"
+answer_password 0 "s3cret"
+type_into 1 "/join @team"
+answer_password 1 "s3cret"
+wait_log 0 "@team" "host-1 a intrat in canalul  @team"
+type_into 1 "doar pentru echipa"
+wait_log 0 "@team" "doar pentru echipa"
+
 if [ -n "$outdir" ]; then
   mkdir -p "$outdir"
   import -display "$display" -window root "$outdir/two-programs.png"
