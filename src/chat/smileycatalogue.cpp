@@ -4,6 +4,7 @@
 #include "chat/smileycodes.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
+#include "settings/xmltext.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,33 +24,8 @@ const QString kRowBreak = QStringLiteral("</table></td></tr><tr><td align=\"cent
 // Whitespace-only text is kept when it is an element's only content: the window shows the text unchanged.
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
-bool IsText(const pugi::xml_node& node) {
-    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
-}
-
-// The concatenated text below an element, walked without recursion (a hostile file may nest deeply).
-QString TextContent(const pugi::xml_node& element) {
-    const pugi::xml_node first = element.first_child();
-    if (!first)
-        return {};
-    if (IsText(first) && !first.next_sibling())
-        return QString::fromUtf8(first.value());
-    std::string text;
-    pugi::xml_node node = first;
-    while (node && node != element) {
-        if (IsText(node))
-            text += node.value();
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != element && !node.next_sibling())
-            node = node.parent();
-        if (node != element)
-            node = node.next_sibling();
-    }
-    return QString::fromStdString(text);
-}
+using XmlText::IsText;
+using XmlText::TextContent;
 
 QString Attribute(const pugi::xml_node& element, const char* name) {
     return QString::fromUtf8(element.attribute(name).value());

@@ -1,7 +1,10 @@
 #include "settings/settings.h"
 
+#include "settings/xmltext.h"
+
 #include "app/clock.h"
 #include "app/datetimetext.h"
+#include "settings/xmltext.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -192,33 +195,8 @@ pugi::xml_node CreatePath(pugi::xml_node current, const Steps& steps, const QStr
     return current;
 }
 
-bool IsText(const pugi::xml_node& node) {
-    return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
-}
-
-// The concatenated text of every descendant, walked without recursion (a hostile file may nest deeply).
-QString TextContent(const pugi::xml_node& element) {
-    const pugi::xml_node first = element.first_child();
-    if (!first)
-        return {};
-    if (IsText(first) && !first.next_sibling())
-        return QString::fromUtf8(first.value());
-    std::string text;
-    pugi::xml_node node = first;
-    while (node && node != element) {
-        if (IsText(node))
-            text += node.value();
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != element && !node.next_sibling())
-            node = node.parent();
-        if (node != element)
-            node = node.next_sibling();
-    }
-    return QString::fromStdString(text);
-}
+using XmlText::IsText;
+using XmlText::TextContent;
 
 // pugixml frees a subtree recursively; taking it apart leaf by leaf keeps a deeply nested value harmless.
 void RemoveChildren(const pugi::xml_node& element) {
