@@ -1,7 +1,5 @@
 #include "settings/settings.h"
 
-#include "settings/xmltext.h"
-
 #include "app/clock.h"
 #include "app/datetimetext.h"
 #include "settings/xmltext.h"
