@@ -5,6 +5,7 @@
 # Needs root (ip netns), Xvfb and xdotool; skips otherwise.
 # Usage: two_programs.sh PROGRAM_DIR [OUTDIR]
 set -euo pipefail
+. "$(dirname "$0")/../netns/bridge.sh"
 progdir=$(realpath "$1")
 outdir=${2:-}
 
@@ -33,23 +34,7 @@ fail() {
   exit 1
 }
 
-ip netns add "$sw"
-ip -n "$sw" link add br0 type bridge
-ip -n "$sw" link set br0 up
-i=0
-for h in "${hosts[@]}"; do
-  i=$((i + 1))
-  ip netns add "$h"
-  ip link add "v$i$tag" type veth peer name "p$i$tag"
-  ip link set "v$i$tag" netns "$h"
-  ip link set "p$i$tag" netns "$sw"
-  ip -n "$sw" link set "p$i$tag" master br0 up
-  ip -n "$h" link set lo up
-  ip -n "$h" link set "v$i$tag" name eth0
-  ip -n "$h" addr add "10.78.0.$i/24" dev eth0
-  ip -n "$h" link set eth0 up
-  ip -n "$h" route add default dev eth0
-done
+make_bridge "$sw" 10.78.0 "${hosts[@]}"
 
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)

@@ -4,6 +4,7 @@
 # the real limited broadcast 255.255.255.255. Needs root (ip netns); skips otherwise.
 # Usage: peers_in_namespaces.sh PROGRAM_DIR
 set -euo pipefail
+. "$(dirname "$0")/bridge.sh"
 progdir=$(realpath "$1")
 cli=$progdir/velkchat-cli
 
@@ -27,24 +28,7 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; for f in "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
 
-ip netns add "$sw"
-ip -n "$sw" link add br0 type bridge
-ip -n "$sw" link set br0 up
-i=0
-for h in "${hosts[@]}"; do
-  i=$((i + 1))
-  ip netns add "$h"
-  ip link add "v$i$tag" type veth peer name "p$i$tag"
-  ip link set "v$i$tag" netns "$h"
-  ip link set "p$i$tag" netns "$sw"
-  ip -n "$sw" link set "p$i$tag" master br0 up
-  ip -n "$h" link set lo up
-  ip -n "$h" link set "v$i$tag" name eth0
-  ip -n "$h" addr add "10.77.0.$i/24" dev eth0
-  ip -n "$h" link set eth0 up
-  # A default route lets the limited broadcast and the multicast group leave through eth0.
-  ip -n "$h" route add default dev eth0
-done
+make_bridge "$sw" 10.77.0 "${hosts[@]}"
 
 # Starts one peer per host with the given connection type; its output goes to $work/NAME.out.
 start_peers() {
