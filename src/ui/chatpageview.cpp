@@ -16,6 +16,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -59,6 +60,10 @@ ChatPageView::ChatPageView(const QString& smileyFolder, QWidget* parent)
     : QTextBrowser(parent), m_smileyFolder(QFileInfo(smileyFolder).absoluteFilePath()) {
     if (!m_smileyFolder.endsWith(QLatin1Char('/')))
         m_smileyFolder += QLatin1Char('/');
+    // Lines arriving close together are shown together: at most this late, and with one layout.
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kFlushDelayMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, &ChatPageView::Flush);
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
@@ -102,6 +107,7 @@ void ChatPageView::ScrollIfFollowing(bool wasAtBottom) {
 }
 
 void ChatPageView::Reload(const QString& document) {
+    m_ops.clear();
     m_lineLengths.clear();
     setHtml(ForViewer(document));
     m_headerLength = this->document()->characterCount();
@@ -109,18 +115,80 @@ void ChatPageView::Reload(const QString& document) {
 }
 
 void ChatPageView::AppendFragment(const QString& html) {
+    m_ops.push_back({true, html});
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+void ChatPageView::RemoveOldestLine() {
+    m_ops.push_back({false, QString()});
+    if (!m_flushTimer.isActive())
+        m_flushTimer.start();
+}
+
+int ChatPageView::LineCount() {
+    Flush();
+    return int(m_lineLengths.size());
+}
+
+void ChatPageView::Flush() {
+    m_flushTimer.stop();
+    if (m_ops.empty())
+        return;
     const bool wasAtBottom = AtBottom();
-    const int before = document()->characterCount();
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    // One paragraph per line: the viewer lays out only the paragraph that changed.
-    QString fragment = ButtonsToLinks(ForViewer(html));
-    if (fragment.endsWith(QLatin1String("<br>")))
-        fragment.chop(4);
-    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    cursor.insertHtml(fragment);
-    m_lineLengths.push_back(document()->characterCount() - before);
+    // The viewer walks every paragraph after each edit, so the lines of a burst go in as one edit at the
+    // end and the cut lines go as one edit at the front.
+    const size_t existing = m_lineLengths.size();
+    size_t frontCuts = 0;
+    int lateCuts = 0;
+    QStringList appends;
+    for (const auto& [append, html] : m_ops) {
+        if (append)
+            appends << html;
+        else if (frontCuts < existing)
+            ++frontCuts;
+        else
+            ++lateCuts;
+    }
+    m_ops.clear();
+    if (frontCuts > 0) {
+        int length = 0;
+        for (size_t i = 0; i < frontCuts; ++i)
+            length += m_lineLengths[i];
+        m_lineLengths.erase(m_lineLengths.begin(), m_lineLengths.begin() + long(frontCuts));
+        CutFront(length);
+    }
+    if (!appends.isEmpty()) {
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        for (const QString& html : appends) {
+            const int before = document()->characterCount();
+            // One paragraph per line.
+            QString fragment = ButtonsToLinks(ForViewer(html));
+            if (fragment.endsWith(QLatin1String("<br>")))
+                fragment.chop(4);
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            cursor.insertHtml(fragment);
+            m_lineLengths.push_back(document()->characterCount() - before);
+        }
+        cursor.endEditBlock();
+    }
+    for (; lateCuts > 0 && !m_lineLengths.empty(); --lateCuts) {
+        const int length = m_lineLengths.front();
+        m_lineLengths.pop_front();
+        CutFront(length);
+    }
     ScrollIfFollowing(wasAtBottom);
+}
+
+void ChatPageView::CutFront(int length) {
+    // The header's last position is where the first line was inserted.
+    const int start = m_headerLength - 1;
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(std::min(start + length, document()->characterCount() - 1), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
 }
 
 QString ChatPageView::ButtonsToLinks(const QString& html) {
@@ -176,19 +244,6 @@ void ChatPageView::ButtonChosen(int number) {
             cursor.mergeCharFormat(format);
         }
     Q_EMIT buttonClicked(chosen.value);
-}
-
-void ChatPageView::RemoveOldestLine() {
-    if (m_lineLengths.empty())
-        return;
-    const int length = m_lineLengths.front();
-    m_lineLengths.pop_front();
-    // The header's last position is where the first line was inserted.
-    const int start = m_headerLength - 1;
-    QTextCursor cursor(document());
-    cursor.setPosition(start);
-    cursor.setPosition(std::min(start + length, document()->characterCount() - 1), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
 }
 
 QVariant ChatPageView::loadResource(int type, const QUrl& name) {

@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QSet>
 #include <QTextBrowser>
+#include <QTimer>
 #include <deque>
+#include <utility>
 #include <vector>
 
 // One chat page on the screen. It shows the page's document as the core builds it: each line is appended
@@ -22,7 +24,10 @@ public:
     void RemoveOldestLine();
     void SetAutoScroll(bool on) { m_autoScroll = on; }
     bool AutoScroll() const { return m_autoScroll; }
-    int LineCount() const { return int(m_lineLengths.size()); }
+    // Lines waiting to be shown are shown now (LineCount too).
+    void Flush();
+    int LineCount();
+    static constexpr int kFlushDelayMs = 30;
 
     // The viewer reads font sizes as points only in a style.
     static QString ForViewer(const QString& html);
@@ -48,6 +53,7 @@ protected:
 
 private:
     void ScrollIfFollowing(bool wasAtBottom);
+    void CutFront(int length);
     bool AtBottom() const;
     // A picture outside the program's own folders is read off the window's thread.
     void LoadPictureLater(const QUrl& name, const QString& path);
@@ -59,9 +65,11 @@ private:
     int m_headerLength = 0;        // characters of the page header, never cut
     std::deque<int> m_lineLengths; // characters of each appended line, oldest first
     bool m_autoScroll = true;
-    bool m_bothButtons = false;        // the context menu waits for the right button's release
-    QSet<QString> m_pending;           // pictures being read
-    QHash<QString, QImage> m_pictures; // pictures read, by name
+    bool m_bothButtons = false;                  // the context menu waits for the right button's release
+    QSet<QString> m_pending;                     // pictures being read
+    QHash<QString, QImage> m_pictures;           // pictures read, by name
+    std::vector<std::pair<bool, QString>> m_ops; // appends (true) and cuts waiting for the next flush
+    QTimer m_flushTimer;
     struct Button {
         QString value;
         int form = 0;

@@ -79,6 +79,16 @@ TEST_F(OneWindow, ThePageViewDropsItsOldestLinesWithTheCore) {
     EXPECT_FALSE(text.contains("line-5-end"));
     EXPECT_TRUE(text.contains("line-6-end") && text.contains("line-15-end"));
     EXPECT_TRUE(text.contains("Bun venit")); // the header stays
+
+    // A burst after that: the cuts at the front and the new lines at the end go in together.
+    for (int i = 16; i <= 18; ++i)
+        core.pages().AppendLine(QStringLiteral("line-%1-end").arg(i), 0, QString(), ChatPages::System);
+    EXPECT_EQ(view->LineCount(), 10);
+    const QString later = view->toPlainText();
+    EXPECT_FALSE(later.contains("line-8-end"));
+    EXPECT_TRUE(later.contains("line-9-end") && later.contains("line-18-end"));
+    EXPECT_LT(later.indexOf("line-9-end"), later.indexOf("line-18-end"));
+    EXPECT_TRUE(later.contains("Bun venit"));
 }
 
 TEST_F(OneWindow, FormattingKeysAndLinkClicksEditTheInput) {
