@@ -9,6 +9,7 @@
 #include "settings/settingids.h"
 #include "ui/chatpageview.h"
 #include "ui/inputbox.h"
+#include "ui/shellmenus.h"
 #include "ui/tforminsert.h"
 #include "ui/tformsmile.h"
 #include "ui/tformsmileeditor.h"
@@ -25,7 +26,6 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +33,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -77,6 +76,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     resize(580, 400);
     setContextMenuPolicy(Qt::NoContextMenu);
 
+    m_menus = new ShellMenus(m_core, this);
     CreateActions();
     CreateMainToolBar();
     m_splitter1 = new QSplitter(Qt::Horizontal, this);
@@ -159,7 +159,7 @@ void TVELKMainForm::CreateMainToolBar() {
 
     const auto menuButton = [this](const char* icon, const QString& text, auto fill) {
         auto* menu = new QMenu(this);
-        connect(menu, &QMenu::aboutToShow, this, [this, menu, fill] { (this->*fill)(menu); });
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, fill] { (m_menus->*fill)(menu); });
         auto* action = m_mainToolBar->addAction(Icon(icon), text);
         action->setMenu(menu);
         action->setData(0);
@@ -167,9 +167,9 @@ void TVELKMainForm::CreateMainToolBar() {
             button->setPopupMode(QToolButton::InstantPopup);
         return action;
     };
-    menuButton("modes", QStringLiteral("Moduri"), &TVELKMainForm::FillModeMenu);
+    menuButton("modes", QStringLiteral("Moduri"), &ShellMenus::FillModeMenu);
     m_mainToolBar->addSeparator();
-    menuButton("channels", QStringLiteral("Canale"), &TVELKMainForm::FillChannelsMenu);
+    menuButton("channels", QStringLiteral("Canale"), &ShellMenus::FillChannelsMenu);
     m_mainToolBar->addSeparator();
     QAction* plugin = m_mainToolBar->addAction(Icon("plugins"), QStringLiteral("Extensii"));
     plugin->setVisible(false);
@@ -341,7 +341,7 @@ void TVELKMainForm::CreateListPanel() {
     m_toolbarQuick = new QToolBar(QStringLiteral("ToolbarQuick"), m_listPanel);
     m_toolbarQuick->setIconSize(QSize(16, 16));
     auto* nickMenu = new QMenu(this);
-    connect(nickMenu, &QMenu::aboutToShow, this, [this, nickMenu] { FillNickMenu(nickMenu); });
+    connect(nickMenu, &QMenu::aboutToShow, this, [this, nickMenu] { m_menus->FillNickMenu(nickMenu); });
     QAction* btnNick = m_toolbarQuick->addAction(Icon("nick"), QStringLiteral("Nume"));
     btnNick->setMenu(nickMenu);
     if (auto* button = qobject_cast<QToolButton*>(m_toolbarQuick->widgetForAction(btnNick)))
@@ -777,22 +777,15 @@ void TVELKMainForm::FillPopupMenuMain() {
     menu->setDefaultAction(restore ? restore1 : restore2);
     menu->addSeparator();
     QMenu* mods = menu->addMenu(MainWindowLayout::ModeMenuCaption(m_core.localUser().ModeMessage()));
-    FillModeMenu(mods);
+    m_menus->FillModeMenu(mods);
     menu->addSeparator();
     menu->addAction(Icon("options"), QStringLiteral("Optiuni"))->setEnabled(false);
     menu->addSeparator();
-    FillLogsMenu(menu->addMenu(QStringLiteral("Loguri")));
+    m_menus->FillLogsMenu(menu->addMenu(QStringLiteral("Loguri")));
     menu->addAction(QStringLiteral("Deschide 'INBOX'"), this,
                     [this] { m_core.OpenDocument(m_core.InboxDir()); });
     menu->addSeparator();
-    QMenu* tools = menu->addMenu(QStringLiteral("Tools"));
-    const QStringList entries = MainWindowLayout::ToolsEntries(m_core.ToolsDir());
-    for (const QString& name : entries)
-        // The user's own programs, put there to be started from here: run as they are, without arguments.
-        tools->addAction(name, this, [this, name] {
-            QProcess::startDetached(m_core.ToolsDir() + name, {}, m_core.ToolsDir());
-        });
-    tools->setEnabled(!entries.isEmpty());
+    m_menus->FillToolsMenu(menu->addMenu(QStringLiteral("Tools")));
     menu->addSeparator();
     menu->addAction(Icon("help"), QStringLiteral("Ajutor"), this,
                     [this] { m_core.RunMainKeyAction(MainKeyAction::Help); });
@@ -802,87 +795,6 @@ void TVELKMainForm::FillPopupMenuMain() {
     menu->addSeparator();
     QAction* exit = menu->addAction(Icon("exit"), QStringLiteral("Iesire"), &m_core, &ChatCore::ExitChat);
     exit->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
-}
-
-void TVELKMainForm::FillLogsMenu(QMenu* menu) {
-    menu->addAction(QStringLiteral("Deschide 'LOGS'"), this, [this] { m_core.ExploraLOG1(); });
-    menu->addAction(QStringLiteral("Arhiva mesaje private"))->setEnabled(false);
-    menu->addSeparator();
-    for (const QString& caption : m_core.pages().LogMenuCaptions())
-        menu->addAction(caption, this, [this, caption] { m_core.OpenLog(caption); });
-}
-
-void TVELKMainForm::FillModeMenu(QMenu* menu) {
-    menu->clear();
-    LocalUser& local = m_core.localUser();
-    for (int mode = 1; mode <= 3; ++mode) {
-        QMenu* sub = menu->addMenu(Icon(QStringLiteral("mode%1").arg(mode - 1).toLatin1().constData()),
-                                   local.ModeName(mode));
-        sub->addAction(QStringLiteral("Mesaj nou"), this, [this, mode] {
-            bool ok = false;
-            const QString text =
-                QInputDialog::getText(this, QLatin1String(Version::kDialogTitle), QStringLiteral("Mesaj nou"),
-                                      QLineEdit::Normal, QString(), &ok);
-            if (ok && !text.trimmed().isEmpty())
-                m_core.localUser().NewModeMessage(mode, text.trimmed());
-        });
-        sub->addSeparator();
-        const QStringList recent = local.RecentMessages(mode);
-        for (int i = 0; i < recent.size(); ++i)
-            if (!recent[i].trimmed().isEmpty())
-                sub->addAction(recent[i], this,
-                               [this, mode, i] { m_core.localUser().ChooseRecentMessage(mode, i); });
-    }
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Editare"))->setEnabled(false); // the options window comes later
-}
-
-void TVELKMainForm::FillChannelsMenu(QMenu* menu) {
-    menu->clear();
-    ChannelsMenu& channels = m_core.channelsMenu();
-    for (const ChannelsMenu::Item& item : channels.ToolCanalePopup()) {
-        switch (item.kind) {
-        case ChannelsMenu::Item::NewChannel:
-            menu->addAction(item.caption, this,
-                            [this, caption = item.caption] { m_core.channelsMenu().CanalNou(caption); });
-            break;
-        case ChannelsMenu::Item::NewPasswordChannel:
-            menu->addAction(item.caption, this, [this, caption = item.caption] {
-                m_core.channelsMenu().NewChannelPassClick(caption);
-            });
-            break;
-        case ChannelsMenu::Item::Title:
-            menu->addSection(item.caption);
-            break;
-        case ChannelsMenu::Item::Channel:
-            menu->addAction(Icon(item.passwordIcon ? "page-password" : "page-channel"), item.caption, this,
-                            [this, caption = item.caption, tag = item.tag] {
-                                m_core.channelsMenu().CanalClick(caption, tag);
-                            });
-            break;
-        }
-    }
-}
-
-void TVELKMainForm::FillNickMenu(QMenu* menu) {
-    menu->clear();
-    LocalUser& local = m_core.localUser();
-    menu->addSection(QStringLiteral("Nume"));
-    menu->addAction(QStringLiteral("Nume Computer"), this,
-                    [this] { m_core.localUser().SetNick(LocalUser::FromComputer, QString()); });
-    menu->addAction(QStringLiteral("Nume Logon"), this,
-                    [this] { m_core.localUser().SetNick(LocalUser::FromLogon, QString()); });
-    menu->addSeparator();
-    for (const QString& nick : local.NickList())
-        menu->addAction(nick, this, [this, nick] { m_core.localUser().SetNick(LocalUser::FromList, nick); });
-    menu->addAction(QStringLiteral("Nume nou..."), this, [this] {
-        bool ok = false;
-        const QString nick =
-            QInputDialog::getText(this, QLatin1String(Version::kDialogTitle), QStringLiteral("Nume"),
-                                  QLineEdit::Normal, m_core.localUser().Nick(), &ok);
-        if (ok)
-            m_core.localUser().SetNick(LocalUser::FromList, nick);
-    });
 }
 
 void TVELKMainForm::ShowChatMenu(const QPoint& globalPosition) {

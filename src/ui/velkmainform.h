@@ -20,6 +20,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class QWidget;
+class ShellMenus;
 class TFormInsert;
 class UserTree;
 
@@ -79,17 +80,14 @@ private:
     void OpenSmileyWindow();
     void ApplicationHotKeyHotKey();
 
-    void FillModeMenu(QMenu* menu);
-    void FillChannelsMenu(QMenu* menu);
-    void FillNickMenu(QMenu* menu);
     void FillPopupMenuMain();
-    void FillLogsMenu(QMenu* menu);
     void SetToggleIcon(QAction* action, const char* on, const char* off, bool state);
     void ToggleSetting(int id, QAction* action, const char* on, const char* off);
 
     ChatCore& m_core;
     QSystemTrayIcon* m_trayIcon = nullptr;
     QMenu* m_popupMenuMain = nullptr;
+    ShellMenus* m_menus = nullptr;
     QToolBar* m_mainToolBar = nullptr;
     QToolBar* m_toolBarTools = nullptr;
     QToolBar* m_toolbarQuick = nullptr;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QObject>
+
+class ChatCore;
+class QMenu;
+class QWidget;
+
+// The menus of the main window's toolbars and tray that list what the core holds: modes with their recent
+// messages, channels, nicks, logs and the user's tools. Each is rebuilt when it opens.
+class ShellMenus : public QObject {
+    Q_OBJECT
+public:
+    ShellMenus(ChatCore& core, QWidget* window);
+
+    void FillModeMenu(QMenu* menu);
+    void FillChannelsMenu(QMenu* menu);
+    void FillNickMenu(QMenu* menu);
+    void FillLogsMenu(QMenu* menu);
+    void FillToolsMenu(QMenu* menu);
+
+private:
+    ChatCore& m_core;
+    QWidget* m_window;
+};
