@@ -24,6 +24,7 @@ const QString kRowBreak = QStringLiteral("</table></td></tr><tr><td align=\"cent
 // Whitespace-only text is kept when it is an element's only content: the window shows the text unchanged.
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
+using XmlText::ByteArrayWriter;
 using XmlText::IsText;
 using XmlText::TextContent;
 
@@ -105,17 +106,6 @@ QStringList FolderFiles(const QString& folder, const QStringList& extensions) {
     });
     return names;
 }
-
-class ByteArrayWriter final : public pugi::xml_writer {
-public:
-    explicit ByteArrayWriter(QByteArray& out) : m_out(out) {}
-    void write(const void* data, size_t size) override {
-        m_out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    }
-
-private:
-    QByteArray& m_out;
-};
 
 } // namespace
 

@@ -193,6 +193,7 @@ pugi::xml_node CreatePath(pugi::xml_node current, const Steps& steps, const QStr
     return current;
 }
 
+using XmlText::ByteArrayWriter;
 using XmlText::IsText;
 using XmlText::TextContent;
 
@@ -264,17 +265,6 @@ std::optional<bool> ParseBool(const QString& value) {
         return number != 0;
     return std::nullopt;
 }
-
-class ByteArrayWriter final : public pugi::xml_writer {
-public:
-    explicit ByteArrayWriter(QByteArray& out) : m_out(out) {}
-    void write(const void* data, size_t size) override {
-        m_out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
-    }
-
-private:
-    QByteArray& m_out;
-};
 
 } // namespace
 
