@@ -495,7 +495,7 @@ void TVELKMainForm::ConnectPages() {
 
 void TVELKMainForm::AddPageView(int index) {
     ChatPages& pages = m_core.pages();
-    auto* view = new ChatPageView(m_core.SmileDir());
+    auto* view = new ChatPageView(m_core.SmileDir(), m_pictures);
     view->SetAutoScroll(m_toolAutoScroll->isChecked());
     view->Reload(pages.Header(index));
     for (const QString& line : pages.Lines(index))

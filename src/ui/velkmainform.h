@@ -3,6 +3,7 @@
 #include "chat/mainwindowkeys.h"
 #include "chat/markupediting.h"
 #include "ui/globalhotkey.h"
+#include "ui/picturecache.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -103,6 +104,7 @@ private:
     UserTree* m_userTree = nullptr;
     InputBox* m_memo1 = nullptr;
     std::vector<ChatPageView*> m_views; // parallel to the page list
+    PictureCache m_pictures;            // shared by the pages
 
     QAction* m_toolBold = nullptr;
     QAction* m_toolItalic = nullptr;
