@@ -167,20 +167,33 @@ void ChatPages::AppendLine(const QString& text, int pageIndex, const QString& pr
     PageDocument& document = m_documents[size_t(pageIndex)];
     document.lines.push_back(line);
     Q_EMIT lineAppended(pageIndex, kind, text, prefix, line);
-    // Whole lines go, oldest first, one per new line: a page with a limit stays bounded.
-    const int limit = m_settings.GetInt(SettingId::KeepMaxChatLines);
-    if (limit > 0 && int(document.lines.size()) > limit) {
-        document.lines.pop_front();
-        Q_EMIT oldestLineRemoved(pageIndex);
-    }
+    KeepLineLimit(pageIndex);
     Q_EMIT logLine(pageIndex, font.opening + font.colour + body);
 }
 
+void ChatPages::KeepLineLimit(int pageIndex) {
+    // Whole lines go, oldest first, one per new line: a page with a limit stays bounded. Keeping all lines
+    // still keeps no more than a page can hold whatever peers send.
+    int limit = m_settings.GetInt(SettingId::KeepMaxChatLines);
+    if (limit <= 0 || limit > kMaxPageLines)
+        limit = kMaxPageLines;
+    PageDocument& document = m_documents[size_t(pageIndex)];
+    if (int(document.lines.size()) > limit) {
+        document.lines.pop_front();
+        Q_EMIT oldestLineRemoved(pageIndex);
+    }
+}
+
 void ChatPages::AppendHtml(const QString& html, int pageIndex) {
+    AppendHtml(html, pageIndex, Raw);
+}
+
+void ChatPages::AppendHtml(const QString& html, int pageIndex, int kind) {
     if (pageIndex == kBoard || pageIndex < 0 || pageIndex >= Count() || html.isEmpty())
         return;
     m_documents[size_t(pageIndex)].lines.push_back(html);
-    Q_EMIT lineAppended(pageIndex, Raw, QString(), QString(), html);
+    Q_EMIT lineAppended(pageIndex, kind, QString(), QString(), html);
+    KeepLineLimit(pageIndex);
 }
 
 QString ChatPages::MainHeader() {
@@ -268,7 +281,7 @@ int ChatPages::ShowChatLine(const Sender& sender, const QByteArray& content, con
     if (self || !m_settings.GetBool(SettingId::UsernameIsLink))
         prefix = QStringLiteral("&lt;") + name + QStringLiteral("&gt; ");
     else
-        prefix = QStringLiteral("&lt;<a href=\"#velkchat:#userclick:") + displayName +
+        prefix = QStringLiteral("&lt;<a href=\"#velkchat:#userclick:") + MarkupRenderer::EscapeAttribute(displayName) +
                  QStringLiteral("\"><font color=\"") +
                  MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + 2)) +
                  QStringLiteral("\">") + name + QStringLiteral("</font></a>&gt; ");

@@ -609,6 +609,18 @@ QString MarkupRenderer::EscapeHtml(QStringView text) {
     return out;
 }
 
+QString MarkupRenderer::EscapeAttribute(QStringView text) {
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            out += QStringLiteral("&#%1;").arg(c.unicode());
+        else
+            AppendEscaped(out, QStringView(&c, 1), true);
+    }
+    return out;
+}
+
 QString MarkupRenderer::HtmlColor(int colour) {
     const quint32 value = quint32(colour);
     const quint32 index = value & 0xFFFFFF;

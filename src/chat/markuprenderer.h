@@ -45,6 +45,9 @@ public:
                          int quoteDepth = 0, bool smileySounds = false);
 
     static QString EscapeHtml(QStringView text);
+    // EscapeHtml for an attribute value: line breaks and other control characters become character
+    // references too, so nothing a peer sends can end up raw in a page or a log.
+    static QString EscapeAttribute(QStringView text);
     // A colour value (blue, green, red bytes, red lowest; FF in the high byte names a system colour) as
     // "#RRGGBB".
     static QString HtmlColor(int colour);

@@ -120,3 +120,37 @@ TEST_F(PagesFixture, StrangersCannotOpenPrivatePagesWithoutEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PagesFixture, EveryKindOfLineCountsAgainstTheLineLimit) {
+    int removed = 0;
+    QObject::connect(&pages, &ChatPages::oldestLineRemoved, [&removed](int) { ++removed; });
+    settings.SetSetting(SettingId::KeepMaxChatLines, 10);
+    for (int i = 0; i < 50; ++i)
+        pages.AppendHtml(QStringLiteral("<table><td>invitation %1</td></table>").arg(i), 0,
+                         ChatPages::Invitation);
+    EXPECT_EQ(pages.LineCount(0), 10);
+    EXPECT_EQ(removed, 40);
+    // Keeping all lines still keeps no more than a page can hold.
+    settings.SetSetting(SettingId::KeepMaxChatLines, 0);
+    for (int i = 0; i < ChatPages::kMaxPageLines + 100; ++i)
+        pages.AppendHtml("<b>x</b>", 0);
+    EXPECT_EQ(pages.LineCount(0), ChatPages::kMaxPageLines);
+}
+
+TEST_F(PagesFixture, TheSendersNameIsEscapedInTheLinkAndTheLog) {
+    QStringList logged;
+    QObject::connect(&pages, &ChatPages::logLine, [&logged](int, const QString& h) { logged << h; });
+    const QString name = "X\"><input type=\"button\" OnClick=\"1INVITE\">\r\n<a href=\"'";
+    pages.ShowChatLine(ana, "0hello", name, false);
+    const QString expectedHref = "#velkchat:#userclick:X&quot;&gt;&lt;input type=&quot;button&quot; "
+                                 "OnClick=&quot;1INVITE&quot;&gt;&#13;&#10;&lt;a href=&quot;&#039;\"";
+    for (const QString& h : {html.last(), logged.last()}) {
+        EXPECT_TRUE(h.contains(expectedHref)) << h.toStdString();
+        EXPECT_FALSE(h.contains("<input")) << h.toStdString();
+        EXPECT_FALSE(h.contains('\r')) << h.toStdString();
+    }
+}
+
+} // namespace
