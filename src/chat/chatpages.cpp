@@ -100,9 +100,15 @@ Dispatcher::PageRef ChatPages::Resolve(const ChatAddress& address, const QString
     case '1':
         index = IndexOfKey(replyAddress);
         break;
-    default:
+    default: {
+        // "2" names open channels and "3" password channels only: a peer without the password cannot
+        // reach a password channel by calling it open.
         index = IndexOfKey(QString::fromUtf8(address.name));
+        const int wanted = address.kind == '3' ? TChannelData::PasswordChannel : TChannelData::OpenChannel;
+        if (index <= kBoard || Page(index).kind != wanted)
+            index = -1;
         break;
+    }
     }
     if (index < 0)
         return {};

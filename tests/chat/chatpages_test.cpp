@@ -154,3 +154,27 @@ TEST_F(PagesFixture, TheSendersNameIsEscapedInTheLinkAndTheLog) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PagesFixture, ChannelAddressesReachOnlyTheirOwnKindOfPage) {
+    const int games = pages.AddPage("#games", "#games", QString(), TChannelData::OpenChannel);
+    const int team = pages.AddPage("@team", "@team", "secret", TChannelData::PasswordChannel);
+    struct Case {
+        char kind;
+        QByteArray name;
+        int page;
+    };
+    for (const Case& c :
+         {Case{'2', "#games", games}, Case{'3', "@team", team}, Case{'2', "@team", -1},
+          Case{'3', "#games", -1}, Case{'2', "#Main", -1}, Case{'3', "#Main", -1}, Case{'2', "", -1}}) {
+        const std::optional<ChatAddress> address = ParseChatAddress(c.kind + CountedName(c.name));
+        ASSERT_TRUE(address);
+        EXPECT_EQ(pages.Resolve(*address, "10.0.0.1").index, c.page) << c.kind << c.name.constData();
+    }
+    // An unsealed line sent to the password channel as if it were open is not shown.
+    EXPECT_EQ(pages.ShowChatLine(ana, "2" + CountedName("@team") + "sneaky", "Ana", false), 0);
+    EXPECT_EQ(pages.LineCount(team), 0);
+}
+
+} // namespace
