@@ -416,9 +416,8 @@ int Presence::OnInfo(const Sender& sender, const QByteArray& content) {
     if (m_network.dispatcher().IsSelf(sender))
         return 0;
     Send(reply, "COMD/INFO|" + (contactCard ? contactCard() : QByteArray()));
-    const QByteArray picture = avatarPicture ? avatarPicture() : QByteArray();
-    if (!picture.isEmpty())
-        Send(reply, "COMD/INFO#" + picture);
+    // Sent even without a picture: the asker then shows none instead of waiting for one.
+    Send(reply, "COMD/INFO#" + (avatarPicture ? avatarPicture() : QByteArray()));
     return 0;
 }
 
