@@ -222,6 +222,17 @@ QString ChatPages::MainHeader() {
            QStringLiteral("</a></div></font><hr><br>");
 }
 
+QString ChatPages::PrivateChatHeader(const QString& caption) const {
+    const int k = 1; // font slot 2: own lines
+    // The caption is the partner's name: escaped like any text a peer chose.
+    return QStringLiteral("<center><b><font face=\"") + m_settings.GetSetting(SettingId::FontName1 + k) +
+           QStringLiteral("\" charst=\"") + m_settings.GetSetting(SettingId::FontCharset1 + k) +
+           QStringLiteral("\"  size=\"") + m_settings.GetSetting(SettingId::FontSize1 + k) +
+           QStringLiteral("\"  color=\"") +
+           MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + k)) + QStringLiteral("\">") +
+           MarkupRenderer::EscapeHtml(caption) + QStringLiteral("</font><b></center><hr>");
+}
+
 void ChatPages::ClearPage(int pageIndex) {
     if (pageIndex < 0 || pageIndex >= Count() || pageIndex == kBoard)
         return;
@@ -242,8 +253,9 @@ QString ChatPages::Document(int pageIndex) const {
 }
 
 QString ChatPages::Header(int pageIndex) const {
-    return pageIndex >= 0 && pageIndex < Count() ? QStringLiteral("<html>") + m_documents[size_t(pageIndex)].header
-                                                 : QString();
+    return pageIndex >= 0 && pageIndex < Count()
+               ? QStringLiteral("<html>") + m_documents[size_t(pageIndex)].header
+               : QString();
 }
 
 QStringList ChatPages::Lines(int pageIndex) const {
@@ -287,8 +299,8 @@ int ChatPages::ShowChatLine(const Sender& sender, const QByteArray& content, con
     if (self || !m_settings.GetBool(SettingId::UsernameIsLink))
         prefix = QStringLiteral("&lt;") + name + QStringLiteral("&gt; ");
     else
-        prefix = QStringLiteral("&lt;<a href=\"#velkchat:#userclick:") + MarkupRenderer::EscapeAttribute(displayName) +
-                 QStringLiteral("\"><font color=\"") +
+        prefix = QStringLiteral("&lt;<a href=\"#velkchat:#userclick:") +
+                 MarkupRenderer::EscapeAttribute(displayName) + QStringLiteral("\"><font color=\"") +
                  MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + 2)) +
                  QStringLiteral("\">") + name + QStringLiteral("</font></a>&gt; ");
     AppendLine(text, index, prefix, kind);
@@ -315,6 +327,7 @@ int ChatPages::OpenPrivateChat(const QString& caption, const QString& address, b
         index = AddPage(caption, address, QString(), TChannelData::PrivateChat);
         if (announce)
             m_send(address.toUtf8(), "COMD/CONECT1");
+        AppendHtml(PrivateChatHeader(caption), index);
     } else if (Page(index).tabTag == 0 && announce) {
         m_send(address.toUtf8(), "COMD/CONECT1");
     }

@@ -124,6 +124,7 @@ private:
     };
     Font FontOf(int kind) const;
     QString MainHeader();
+    QString PrivateChatHeader(const QString& caption) const;
     void KeepLineLimit(int pageIndex);
 
     Settings& m_settings;

@@ -178,3 +178,23 @@ TEST_F(PagesFixture, ChannelAddressesReachOnlyTheirOwnKindOfPage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PagesFixture, PrivateChatPagesStartWithThePartnersNameOnBothSides) {
+    // Opened by the user (announced) and on the partner's request (not announced): the same header.
+    for (const bool announce : {true, false}) {
+        const QString address = announce ? "10.0.0.5" : "10.0.0.6";
+        const int index = pages.OpenPrivateChat("Ana<&>", address, false, announce);
+        ASSERT_EQ(pages.LineCount(index), 1);
+        EXPECT_EQ(
+            pages.Lines(index).first(),
+            "<center><b><font face=\"Tahoma\" charst=\"238\"  size=\"8\"  color=\"#000080\">Ana&lt;&amp;&gt;"
+            "</font><b></center><hr>");
+        // Opening it again adds nothing.
+        pages.OpenPrivateChat("Ana<&>", address, false, announce);
+        EXPECT_EQ(pages.LineCount(index), 1);
+    }
+}
+
+} // namespace
