@@ -67,4 +67,19 @@ void BM_RenderPlainText1500(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPlainText1500);
 
+// 48 KB lines a hostile peer might send: each must cost about as much as plain text of that length.
+void BM_RenderHostileLine(benchmark::State& state) {
+    static const QString kUnits[] = {QStringLiteral("[QUOTE]q[/QUOTE]"), QStringLiteral("[URL]"),
+                                     QStringLiteral("http://"), QStringLiteral("[IMG]/p/x.png?1[/IMG]"),
+                                     QStringLiteral("<")};
+    const QString& unit = kUnits[state.range(0)];
+    Renderer r;
+    const QString text = unit.repeated(48 * 1024 / unit.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.renderer.RenderMarkup(text, true, true, 0, false));
+    state.SetLabel(unit.toStdString());
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_RenderHostileLine)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
 } // namespace

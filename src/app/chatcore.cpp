@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/startup.h"
 #include "net/envelope.h"
+#include "services/contactcard.h"
 #include "services/velkutils.h"
 #include "settings/settingids.h"
 
@@ -60,6 +61,7 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     connect(&dispatcher, &Dispatcher::systemBalloon, &m_pages,
             [this](const QString&, const QString& text) { m_pages.SystemBalloon(text); });
     m_presence.infoFields = [this] { return InfoReplyFields(); };
+    m_presence.contactCard = [this] { return ContactCard::Payload(m_settings); };
     m_presence.joinFavourites = [this] { m_favourites.JoinAutomatic(m_channels); };
     // The network stop leaves the pages, then closes the #Main log.
     m_network.hooks.leavePages = [this, leave = m_network.hooks.leavePages] {

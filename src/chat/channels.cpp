@@ -71,7 +71,9 @@ int Channels::OnInvite(const Sender& sender, const QByteArray& content) {
     const std::optional<QByteArray> name = TakeCounted(rest);
     if (!name || name->isEmpty() || m_pages.IndexOfKey(QString::fromUtf8(*name)) >= 0)
         return 0;
-    const QString question = Catalogue::Format(m_catalogue(77), {sender.nick, QString::fromUtf8(*name)});
+    // The question is rendered as markup: the channel name gets the cleaning every channel name gets.
+    const QString question =
+        Catalogue::Format(m_catalogue(77), {sender.nick, CleanName(QString::fromUtf8(*name))});
     // The payload rides in the buttons; it comes from a peer, so it is escaped like any attribute text.
     const QString payload =
         MarkupRenderer::EscapeHtml(QStringLiteral("INVITE") + QString::fromLatin1(content));
@@ -84,7 +86,7 @@ int Channels::OnInvite(const Sender& sender, const QByteArray& content) {
             QStringLiteral("</td><td><input type=\"button\" value=\"Yes\" OnClick=\"1") + payload +
             QStringLiteral("\" ></td><td><input type=\"button\" value=\"No\" OnClick=\"0") + payload +
             QStringLiteral("\"  ></td></table></td></table>"),
-        ChatPages::kMain);
+        ChatPages::kMain, ChatPages::Invitation);
     m_pages.SystemBalloon(question);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "chat/chataddress.h"
 
 #include "net/envelope.h"
+#include "net/frame.h"
 
 QByteArray CountedName(const QByteArray& name) {
     return QByteArray::number(name.size()) + kSep + name;
@@ -31,8 +32,9 @@ std::optional<ChatAddress> ParseChatAddress(const QByteArray& content) {
         return address;
     if (address.kind != '2' && address.kind != '3')
         return std::nullopt;
+    // No channel anyone can open has a longer name.
     const std::optional<QByteArray> name = TakeCounted(address.rest);
-    if (!name)
+    if (!name || name->size() > kMaxNameBytes)
         return std::nullopt;
     address.name = *name;
     return address;

@@ -100,9 +100,15 @@ Dispatcher::PageRef ChatPages::Resolve(const ChatAddress& address, const QString
     case '1':
         index = IndexOfKey(replyAddress);
         break;
-    default:
+    default: {
+        // "2" names open channels and "3" password channels only: a peer without the password cannot
+        // reach a password channel by calling it open.
         index = IndexOfKey(QString::fromUtf8(address.name));
+        const int wanted = address.kind == '3' ? TChannelData::PasswordChannel : TChannelData::OpenChannel;
+        if (index <= kBoard || Page(index).kind != wanted)
+            index = -1;
         break;
+    }
     }
     if (index < 0)
         return {};
@@ -167,20 +173,33 @@ void ChatPages::AppendLine(const QString& text, int pageIndex, const QString& pr
     PageDocument& document = m_documents[size_t(pageIndex)];
     document.lines.push_back(line);
     Q_EMIT lineAppended(pageIndex, kind, text, prefix, line);
-    // Whole lines go, oldest first, one per new line: a page with a limit stays bounded.
-    const int limit = m_settings.GetInt(SettingId::KeepMaxChatLines);
-    if (limit > 0 && int(document.lines.size()) > limit) {
-        document.lines.pop_front();
-        Q_EMIT oldestLineRemoved(pageIndex);
-    }
+    KeepLineLimit(pageIndex);
     Q_EMIT logLine(pageIndex, font.opening + font.colour + body);
 }
 
+void ChatPages::KeepLineLimit(int pageIndex) {
+    // Whole lines go, oldest first, one per new line: a page with a limit stays bounded. Keeping all lines
+    // still keeps no more than a page can hold whatever peers send.
+    int limit = m_settings.GetInt(SettingId::KeepMaxChatLines);
+    if (limit <= 0 || limit > kMaxPageLines)
+        limit = kMaxPageLines;
+    PageDocument& document = m_documents[size_t(pageIndex)];
+    if (int(document.lines.size()) > limit) {
+        document.lines.pop_front();
+        Q_EMIT oldestLineRemoved(pageIndex);
+    }
+}
+
 void ChatPages::AppendHtml(const QString& html, int pageIndex) {
+    AppendHtml(html, pageIndex, Raw);
+}
+
+void ChatPages::AppendHtml(const QString& html, int pageIndex, int kind) {
     if (pageIndex == kBoard || pageIndex < 0 || pageIndex >= Count() || html.isEmpty())
         return;
     m_documents[size_t(pageIndex)].lines.push_back(html);
-    Q_EMIT lineAppended(pageIndex, Raw, QString(), QString(), html);
+    Q_EMIT lineAppended(pageIndex, kind, QString(), QString(), html);
+    KeepLineLimit(pageIndex);
 }
 
 QString ChatPages::MainHeader() {
@@ -203,6 +222,17 @@ QString ChatPages::MainHeader() {
            QStringLiteral("</a></div></font><hr><br>");
 }
 
+QString ChatPages::PrivateChatHeader(const QString& caption) const {
+    const int k = 1; // font slot 2: own lines
+    // The caption is the partner's name: escaped like any text a peer chose.
+    return QStringLiteral("<center><b><font face=\"") + m_settings.GetSetting(SettingId::FontName1 + k) +
+           QStringLiteral("\" charst=\"") + m_settings.GetSetting(SettingId::FontCharset1 + k) +
+           QStringLiteral("\"  size=\"") + m_settings.GetSetting(SettingId::FontSize1 + k) +
+           QStringLiteral("\"  color=\"") +
+           MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + k)) + QStringLiteral("\">") +
+           MarkupRenderer::EscapeHtml(caption) + QStringLiteral("</font><b></center><hr>");
+}
+
 void ChatPages::ClearPage(int pageIndex) {
     if (pageIndex < 0 || pageIndex >= Count() || pageIndex == kBoard)
         return;
@@ -223,8 +253,9 @@ QString ChatPages::Document(int pageIndex) const {
 }
 
 QString ChatPages::Header(int pageIndex) const {
-    return pageIndex >= 0 && pageIndex < Count() ? QStringLiteral("<html>") + m_documents[size_t(pageIndex)].header
-                                                 : QString();
+    return pageIndex >= 0 && pageIndex < Count()
+               ? QStringLiteral("<html>") + m_documents[size_t(pageIndex)].header
+               : QString();
 }
 
 QStringList ChatPages::Lines(int pageIndex) const {
@@ -268,8 +299,8 @@ int ChatPages::ShowChatLine(const Sender& sender, const QByteArray& content, con
     if (self || !m_settings.GetBool(SettingId::UsernameIsLink))
         prefix = QStringLiteral("&lt;") + name + QStringLiteral("&gt; ");
     else
-        prefix = QStringLiteral("&lt;<a href=\"#velkchat:#userclick:") + displayName +
-                 QStringLiteral("\"><font color=\"") +
+        prefix = QStringLiteral("&lt;<a href=\"#velkchat:#userclick:") +
+                 MarkupRenderer::EscapeAttribute(displayName) + QStringLiteral("\"><font color=\"") +
                  MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + 2)) +
                  QStringLiteral("\">") + name + QStringLiteral("</font></a>&gt; ");
     AppendLine(text, index, prefix, kind);
@@ -296,6 +327,7 @@ int ChatPages::OpenPrivateChat(const QString& caption, const QString& address, b
         index = AddPage(caption, address, QString(), TChannelData::PrivateChat);
         if (announce)
             m_send(address.toUtf8(), "COMD/CONECT1");
+        AppendHtml(PrivateChatHeader(caption), index);
     } else if (Page(index).tabTag == 0 && announce) {
         m_send(address.toUtf8(), "COMD/CONECT1");
     }

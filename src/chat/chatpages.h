@@ -20,12 +20,15 @@ class Settings;
 class ChatPages : public QObject {
     Q_OBJECT
 public:
-    // Line kinds of AppendLine.
-    enum LineKind { Raw = -1, System = 0, Own = 1, Received = 2, Notice = 3, Extra = 4 };
+    // Line kinds of AppendLine. Invitation marks the program's own invitation HTML in lineAppended: the
+    // only HTML whose form buttons a view may offer.
+    enum LineKind { Invitation = -2, Raw = -1, System = 0, Own = 1, Received = 2, Notice = 3, Extra = 4 };
     static constexpr int kMain = 0;
     static constexpr int kBoard = 1;
     // Peers can open private pages at will; past this many pages they cannot open more.
     static constexpr int kMaxPages = 256;
+    // Lines a page keeps when the settings say to keep them all (or more than this).
+    static constexpr int kMaxPageLines = 5000;
 
     using Send = std::function<void(const QByteArray& targets, const QByteArray& payload)>;
 
@@ -61,6 +64,8 @@ public:
     void AppendLine(const QString& text, int pageIndex, const QString& prefix, int kind);
     // Appends HTML as it is: private-chat headers, invitations, plugins. Not on the board.
     void AppendHtml(const QString& html, int pageIndex);
+    // The same with the kind lineAppended reports (Invitation for the program's own invitations).
+    void AppendHtml(const QString& html, int pageIndex, int kind);
     // The font opening of a line kind and the rendered text, without time stamp or delimiter.
     QString FontLine(const QString& text, int kind);
     QString TimeStamp(int kind) const;
@@ -119,6 +124,8 @@ private:
     };
     Font FontOf(int kind) const;
     QString MainHeader();
+    QString PrivateChatHeader(const QString& caption) const;
+    void KeepLineLimit(int pageIndex);
 
     Settings& m_settings;
     const Catalogue& m_catalogue;

@@ -171,13 +171,21 @@ void AppendPlain(QString& out, QStringView text) {
 }
 
 // The text between an opening word and its closing word, or without one up to the last character (the LF
-// that ends every normalised text). Returns where rendering goes on.
-qsizetype Enclosed(QStringView text, qsizetype start, QLatin1StringView closer, QStringView& inner) {
-    const qsizetype close = IndexOfWord(text, closer, start);
+// that ends every normalised text); returns where rendering goes on. -1 when that text would be longer
+// than any link. clearTo remembers how far the text is known to hold no closing word, so a line of
+// unclosed opening words is scanned once, not once per word.
+qsizetype EnclosedLink(QStringView text, qsizetype start, QLatin1StringView closer, QStringView& inner,
+                       qsizetype& clearTo) {
+    const qsizetype window =
+        std::min(text.size() - start, qsizetype(MarkupRenderer::kMaxLinkLength) + closer.size());
+    const qsizetype close = IndexOfWord(text.first(start + window), closer, std::max(start, clearTo));
     if (close >= 0) {
         inner = text.sliced(start, close - start);
         return close + closer.size();
     }
+    clearTo = std::max(clearTo, start + window - closer.size() + 1);
+    if (start + window < text.size())
+        return -1;
     inner = text.sliced(start, text.size() - 1 - start);
     return text.size() - 1;
 }
@@ -213,24 +221,23 @@ constexpr std::array<AutoLink, 6> kAutoLinks = {{
 }};
 constexpr AutoLink kHttpsLink = {QLatin1StringView("HTTPS://"), 0, true};
 
-// Length of the automatic link at the front of rest, 0 when there is none.
-qsizetype AutoLinkLength(QStringView rest, const AutoLink& link) {
+// Length of the automatic link at the front of rest, 0 when there is none. run is the length of the text
+// before the next blank or carriage return, where every link ends; a run too long to be anyone's link is
+// shown as text.
+qsizetype AutoLinkLength(QStringView rest, qsizetype run, const AutoLink& link) {
     const qsizetype p = link.prefix.size();
     if (!StartsWithWord(rest, link.prefix))
         return 0;
     if (link.minRemaining > 0 &&
         (rest.size() < link.minRemaining || rest.size() <= p || rest[p] == u' ' || rest[p] == u'\r'))
         return 0;
-    qsizetype end = p;
-    while (end < rest.size() && rest[end] != u' ' && rest[end] != u'\r')
-        ++end;
-    return end;
+    return run <= MarkupRenderer::kMaxLinkLength ? run : 0;
 }
 
 // Types 0 to 5 in their order: the kind and length of the link at the front of rest, or none.
-std::pair<const AutoLink*, qsizetype> LeadingAutoLink(QStringView rest) {
+std::pair<const AutoLink*, qsizetype> LeadingAutoLink(QStringView rest, qsizetype run) {
     for (const AutoLink& kind : kAutoLinks)
-        if (const qsizetype length = AutoLinkLength(rest, kind))
+        if (const qsizetype length = AutoLinkLength(rest, run, kind))
             return {&kind, length};
     return {nullptr, 0};
 }
@@ -301,6 +308,12 @@ struct MarkupRenderer::Pass {
     // First characters of the codes: a position starting with none of them cannot hold a smiley.
     std::bitset<128> smileyStarts;
     bool smileyStartsBeyondAscii = false;
+    // What the whole text has built so far, quotations included.
+    int quotes = 0;
+    int rules = 0;
+    int pictures = 0;
+    int links = 0;
+    qsizetype outerHtml = 0; // HTML of the enclosing quotations' pieces
 };
 
 MarkupRenderer::MarkupRenderer(Settings& settings, const SmileyCodes& smileys, const QString& programFolder,
@@ -362,7 +375,14 @@ QString MarkupRenderer::Render(QStringView input, int quoteDepth, bool closeLine
     out.reserve(n + n / 2 + 64);
     int smileys = 0;
     qsizetype pos = 0;
+    qsizetype runEnd = -1;    // end of the run of text without blanks that holds pos
+    qsizetype urlClearTo = 0; // no "[/URL]" starts before this
+    qsizetype imgClearTo = 0; // no "[/IMG]" starts before this
     while (pos < n) {
+        if (pass.outerHtml + out.size() > kMaxHtmlPerText) {
+            out += u"\u2026";
+            break;
+        }
         const QStringView rest = text.sliced(pos);
         const char16_t first = rest.front().unicode();
         const bool smileyStart =
@@ -382,28 +402,48 @@ QString MarkupRenderer::Render(QStringView input, int quoteDepth, bool closeLine
             }
         }
 
-        const bool linkStart = MayStartLink(first);
+        const bool linkStart = MayStartLink(first) && pass.links < kMaxLinksPerText;
+        if (linkStart && runEnd < pos) {
+            // Each character is looked at once for the run ends.
+            runEnd = pos;
+            while (runEnd < n && text[runEnd] != u' ' && text[runEnd] != u'\r')
+                ++runEnd;
+        }
         if (linkStart) {
-            if (const auto [kind, length] = LeadingAutoLink(rest); kind) {
-                pos += AppendAutoLink(out, rest.first(length), kind->collect, o);
+            if (const auto [kind, length] = LeadingAutoLink(rest, runEnd - pos); kind) {
+                pos += AppendAutoLink(out, rest.first(length), kind->collect, pass);
                 continue;
             }
         }
 
-        if (first == u'[' && rest.size() >= 6 && StartsWithWord(rest, QLatin1StringView("[URL]"))) {
-            QStringView link;
-            pos = Enclosed(text, pos + 5, QLatin1StringView("[/URL]"), link);
-            out += LinkHtml(link, o);
+        QStringView inner;
+        qsizetype next = 0;
+        if (first == u'[' && rest.size() >= 6 && pass.links < kMaxLinksPerText &&
+            StartsWithWord(rest, QLatin1StringView("[URL]")) &&
+            (next = EnclosedLink(text, pos + 5, QLatin1StringView("[/URL]"), inner, urlClearTo)) >= 0) {
+            pos = next;
+            out += LinkHtml(inner, o);
+            ++pass.links;
             continue;
         }
-        if (first == u'[' && rest.size() >= 6 && StartsWithWord(rest, QLatin1StringView("[IMG]"))) {
-            QStringView path;
-            pos = Enclosed(text, pos + 5, QLatin1StringView("[/IMG]"), path);
-            out += ImageHtml(path, o);
+        if (first == u'[' && rest.size() >= 6 &&
+            (pass.pictures < kMaxPicturesPerText || pass.links < kMaxLinksPerText) &&
+            StartsWithWord(rest, QLatin1StringView("[IMG]")) &&
+            (next = EnclosedLink(text, pos + 5, QLatin1StringView("[/IMG]"), inner, imgClearTo)) >= 0) {
+            pos = next;
+            const QStringView path = inner;
+            // Past the pictures a line may show, the rest are links to their paths.
+            if (pass.pictures < kMaxPicturesPerText) {
+                out += ImageHtml(path, o);
+                ++pass.pictures;
+            } else {
+                out += LinkHtml(path, o);
+                ++pass.links;
+            }
             continue;
         }
         if (first == u'[' && rest.size() >= 8 && quoteDepth <= kMaxQuoteDepth &&
-            StartsWithWord(rest, QLatin1StringView("[QUOTE]"))) {
+            pass.quotes < kMaxQuotesPerText && StartsWithWord(rest, QLatin1StringView("[QUOTE]"))) {
             const qsizetype start = pos + 7;
             qsizetype end = MatchingQuoteEnd(text, start);
             if (end >= 0) {
@@ -417,6 +457,7 @@ QString MarkupRenderer::Render(QStringView input, int quoteDepth, bool closeLine
                 // Shown as typed; only the angle brackets are neutralised, so a peer's tags stay text.
                 AppendPlain(out, content);
             } else if (!content.isEmpty()) {
+                ++pass.quotes;
                 out += u"<table width='98%' align=\"center\">";
                 if (o.showQuoteTitle) {
                     out += u"<tr><td><b>";
@@ -430,13 +471,16 @@ QString MarkupRenderer::Render(QStringView input, int quoteDepth, bool closeLine
                 } else {
                     out += u"<tr><td>";
                 }
-                out += Render(content, quoteDepth + 1, false, pass);
+                pass.outerHtml += out.size();
+                const QString inner = Render(content, quoteDepth + 1, false, pass);
+                pass.outerHtml -= out.size();
+                out += inner;
                 out += u"</td></tr></table>";
             }
             continue;
         }
-        if (const qsizetype length = linkStart ? AutoLinkLength(rest, kHttpsLink) : 0) {
-            pos += AppendAutoLink(out, rest.first(length), kHttpsLink.collect, o);
+        if (const qsizetype length = linkStart ? AutoLinkLength(rest, runEnd - pos, kHttpsLink) : 0) {
+            pos += AppendAutoLink(out, rest.first(length), kHttpsLink.collect, pass);
             continue;
         }
 
@@ -450,8 +494,10 @@ QString MarkupRenderer::Render(QStringView input, int quoteDepth, bool closeLine
 
         if (first == u'[') {
             if (StartsWithWord(rest, QLatin1StringView("[HR]"))) {
-                if (o.showHr)
+                if (o.showHr && pass.rules < kMaxRulesPerText) {
                     out += u"<hr>";
+                    ++pass.rules;
+                }
                 pos += 4;
                 continue;
             }
@@ -509,11 +555,11 @@ void MarkupRenderer::RequestSound(const QString& sound, Pass& pass) {
         Q_EMIT smileySound(path);
 }
 
-qsizetype MarkupRenderer::AppendAutoLink(QString& out, QStringView link, bool collect,
-                                         const Options& options) {
-    if (collect && options.scanFtp)
+qsizetype MarkupRenderer::AppendAutoLink(QString& out, QStringView link, bool collect, Pass& pass) {
+    if (collect && pass.options.scanFtp)
         AddLink(link.toString());
-    out += LinkHtml(link, options);
+    out += LinkHtml(link, pass.options);
+    ++pass.links;
     return link.size();
 }
 
@@ -563,6 +609,18 @@ QString MarkupRenderer::EscapeHtml(QStringView text) {
     return out;
 }
 
+QString MarkupRenderer::EscapeAttribute(QStringView text) {
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            out += QStringLiteral("&#%1;").arg(c.unicode());
+        else
+            AppendEscaped(out, QStringView(&c, 1), true);
+    }
+    return out;
+}
+
 QString MarkupRenderer::HtmlColor(int colour) {
     const quint32 value = quint32(colour);
     const quint32 index = value & 0xFFFFFF;
@@ -574,7 +632,8 @@ QString MarkupRenderer::HtmlColor(int colour) {
 }
 
 bool MarkupRenderer::InsertLink(const QString& link) {
-    if (m_linkSet.contains(link))
+    // The list is stored in the settings: a peer's megabyte of link must not go there.
+    if (link.isEmpty() || link.size() > kMaxLinkLength || m_linkSet.contains(link))
         return false;
     if (m_links.size() >= kMaxLinks)
         m_linkSet.remove(m_links.takeFirst());

@@ -16,11 +16,21 @@ class Settings;
 class MarkupRenderer : public QObject {
     Q_OBJECT
 public:
-    // The links panel keeps at most this many entries; the oldest make room.
+    // The links panel keeps at most this many entries; the oldest make room. Longer links are not kept.
     static constexpr int kMaxLinks = 500;
+    static constexpr int kMaxLinkLength = 2048;
     // The deepest level at which "[QUOTE]" still opens a quotation.
     static constexpr int kMaxQuoteDepth = 5;
     static constexpr QStringView kCloser = u"</b></i></u></s></a>";
+
+    // What one rendered text may build, whatever a peer sends: a page of lines then stays within a known
+    // memory budget in any view. Past a limit the markup word is shown as text (quotes, links), as a link
+    // (pictures) or not at all (rules); past the HTML size the rest of the text is left out.
+    static constexpr int kMaxQuotesPerText = 16;
+    static constexpr int kMaxRulesPerText = 8;
+    static constexpr int kMaxPicturesPerText = 8;
+    static constexpr int kMaxLinksPerText = 64;
+    static constexpr qsizetype kMaxHtmlPerText = 64 * 1024;
 
     // programFolder holds Smile/ (pictures) and Sounds/.
     MarkupRenderer(Settings& settings, const SmileyCodes& smileys, const QString& programFolder,
@@ -35,6 +45,9 @@ public:
                          int quoteDepth = 0, bool smileySounds = false);
 
     static QString EscapeHtml(QStringView text);
+    // EscapeHtml for an attribute value: line breaks and other control characters become character
+    // references too, so nothing a peer sends can end up raw in a page or a log.
+    static QString EscapeAttribute(QStringView text);
     // A colour value (blue, green, red bytes, red lowest; FF in the high byte names a system colour) as
     // "#RRGGBB".
     static QString HtmlColor(int colour);
@@ -63,7 +76,7 @@ private:
     const SmileyCode* FindSmiley(QStringView rest) const;
     void RequestSound(const QString& sound, Pass& pass);
     // Appends an automatic link, collecting it when asked; returns its length.
-    qsizetype AppendAutoLink(QString& out, QStringView link, bool collect, const Options& options);
+    qsizetype AppendAutoLink(QString& out, QStringView link, bool collect, Pass& pass);
     QString LinkHtml(QStringView link, const Options& options) const;
     QString ImageHtml(QStringView path, const Options& options) const;
     bool InsertLink(const QString& link);

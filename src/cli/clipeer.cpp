@@ -168,12 +168,29 @@ void CliPeer::ReadInput(int fd) {
         EndOfInput();
         return;
     }
-    m_input.append(buffer, n);
+    Accept(buffer, n);
     while (const std::optional<QByteArray> line = TakeLine())
         HandleLine(*line);
-    // A line without end that grows past any sensible input is dropped.
-    if (m_input.size() > 1 << 20)
-        m_input.clear();
+}
+
+void CliPeer::Accept(const char* data, qsizetype size) {
+    m_input.append(data, size);
+    if (m_skippingLine) {
+        const qsizetype end = m_input.indexOf('\n');
+        if (end < 0) {
+            m_input.clear();
+            return;
+        }
+        m_input.remove(0, end + 1);
+        m_skippingLine = false;
+    }
+    // A line that grows past any sensible input is dropped whole, up to its line break, so its tail never
+    // becomes a line of its own.
+    const qsizetype complete = m_input.lastIndexOf('\n') + 1;
+    if (m_input.size() - complete > kMaxInputLine) {
+        m_input.truncate(complete);
+        m_skippingLine = true;
+    }
 }
 
 std::optional<QString> CliPeer::AskText(const QString& title, const QString& label, const QString&, bool) {
@@ -188,7 +205,7 @@ std::optional<QString> CliPeer::AskText(const QString& title, const QString& lab
             m_inputEnded = true;
             break;
         }
-        m_input.append(buffer, n);
+        Accept(buffer, n);
     }
     if (const std::optional<QByteArray> line = TakeLine())
         return QString::fromUtf8(*line);

@@ -57,7 +57,11 @@ private:
     QStringList m_pending; // lines held back by the send guard, in order
     QTimer m_retry;
     bool m_exitWhenSent = false;
-    QByteArray m_input; // read but not yet handled
+    // Input not yet handled; a longer line without a break is dropped.
+    static constexpr qsizetype kMaxInputLine = 1 << 20;
+    void Accept(const char* data, qsizetype size);
+    QByteArray m_input;
+    bool m_skippingLine = false; // dropping the rest of an over-long line
     int m_inputFd = -1;
     bool m_inputEnded = false;
     std::optional<QByteArray> TakeLine();

@@ -1,5 +1,7 @@
 #include "net/frame.h"
 
+#include "services/velkutils.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -71,4 +73,12 @@ QString CleanName(const QString& name) {
     for (const QString& tag : kTags)
         clean.remove(tag, Qt::CaseInsensitive);
     return clean;
+}
+
+QString ReceivedName(const QByteArray& bytes) {
+    QString name = QString::fromUtf8(VelkUtils::CutUtf8(bytes, kMaxNameBytes));
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('_');
+    return CleanName(name);
 }

@@ -36,9 +36,10 @@ void FrameLink::ReceiveOpened(const QByteArray& raw, const QString& sourceIp, co
     m_lastKey = std::move(key);
 
     Sender sender;
-    sender.nick = CleanName(QString::fromUtf8(frame.nick));
-    sender.computer = QString::fromUtf8(frame.computer);
-    sender.logon = QString::fromUtf8(frame.logon);
+    // All three names are shown and kept: none may carry markup, a line break or a megabyte.
+    sender.nick = ReceivedName(frame.nick);
+    sender.computer = ReceivedName(frame.computer);
+    sender.logon = ReceivedName(frame.logon);
     sender.sourceIp = sourceIp;
     sender.replyAddress = replyAddress;
     m_dispatcher.DispatchPayload(sender, frame.payload);

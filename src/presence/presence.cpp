@@ -8,6 +8,7 @@
 #include "net/events.h"
 #include "net/frame.h"
 #include "net/network.h"
+#include "services/velkutils.h"
 #include "presence/localuser.h"
 #include "presence/unituserlist.h"
 #include "settings/settingids.h"
@@ -37,7 +38,8 @@ std::optional<ModeData> ParseModeData(const QByteArray& data) {
     if (data.size() < 2 || !std::isdigit(static_cast<unsigned char>(data[0])) ||
         !std::isdigit(static_cast<unsigned char>(data[1])))
         return std::nullopt;
-    return ModeData{QString(QLatin1Char(data[0])), QString(QLatin1Char(data[1])), Text(data.mid(2))};
+    return ModeData{QString(QLatin1Char(data[0])), QString(QLatin1Char(data[1])),
+                    Text(VelkUtils::CutUtf8(data.mid(2), kMaxModeMessageBytes))};
 }
 
 } // namespace
@@ -108,8 +110,10 @@ int Presence::AddFromAnnouncement(const Sender& sender, const QByteArray& modeDa
     const std::optional<ModeData> data = ParseModeData(modeData);
     if (!data || m_users.FindUser(sender.computer))
         return 0;
-    m_users.AddUser(sender.nick, sender.computer, data->zzzz, data->mode, sender.replyAddress,
-                    sender.sourceIp, data->message, sender.logon);
+    // A user the list has no room for is not announced either.
+    if (!m_users.AddUser(sender.nick, sender.computer, data->zzzz, data->mode, sender.replyAddress,
+                         sender.sourceIp, data->message, sender.logon))
+        return 0;
     m_pages.SystemMessage(ChatPages::kMain, SystemEvent::NewUser,
                           Catalogue::Format(m_catalogue(1), {DisplayName(sender), data->message}));
     Q_EMIT pluginEvent(40101, {sender.nick, sender.computer, sender.logon, sender.sourceIp});
@@ -362,7 +366,7 @@ int Presence::OnMode(const Sender& sender, const QByteArray& content) {
 
 int Presence::OnRename(const Sender& sender, const QByteArray& content) {
     // The new nick will be shown and looked up like a received one, so it gets the same cleaning.
-    const QString newNick = CleanName(Text(content)).trimmed();
+    const QString newNick = ReceivedName(content).trimmed();
     if (newNick.isEmpty())
         return 0;
     TBasicUserData* user = m_users.FindUser(sender.computer, sender.replyAddress);
@@ -412,9 +416,8 @@ int Presence::OnInfo(const Sender& sender, const QByteArray& content) {
     if (m_network.dispatcher().IsSelf(sender))
         return 0;
     Send(reply, "COMD/INFO|" + (contactCard ? contactCard() : QByteArray()));
-    const QByteArray picture = avatarPicture ? avatarPicture() : QByteArray();
-    if (!picture.isEmpty())
-        Send(reply, "COMD/INFO#" + picture);
+    // Sent even without a picture: the asker then shows none instead of waiting for one.
+    Send(reply, "COMD/INFO#" + (avatarPicture ? avatarPicture() : QByteArray()));
     return 0;
 }
 

@@ -248,6 +248,14 @@ int UnitUserList::UserCount() const {
     return count;
 }
 
+int UnitUserList::UsersFrom(const QString& ip) const {
+    int count = 0;
+    for (const auto& group : m_groups)
+        for (const auto& user : group->users)
+            count += user->ip == ip ? 1 : 0;
+    return count;
+}
+
 QString UnitUserList::UserCountText() const {
     return Catalogue::Format(m_catalogue.Text(kCatalogueUserCount), {QString::number(UserCount())});
 }
@@ -376,7 +384,7 @@ void UnitUserList::TellNeighbourhood(const QString& computer, bool online) {
 TBasicUserData* UnitUserList::AddUser(const QString& nick, const QString& computer, const QString& zzzz,
                                       const QString& mode, const QString& replyAddress, const QString& ip,
                                       const QString& modeMessage, const QString& logon) {
-    if (UserCount() >= kMaxUsers)
+    if (UserCount() >= kMaxUsers || UsersFrom(ip) >= kMaxUsersPerAddress)
         return nullptr;
 
     auto owned = std::make_unique<TBasicUserData>();

@@ -30,6 +30,9 @@ public:
 
     // Names arrive from the network: past this many users AddUser refuses (returns nullptr).
     static constexpr int kMaxUsers = 5000;
+    // Users from one source address: a terminal server hosts many, but one host can never keep all the
+    // others out.
+    static constexpr int kMaxUsersPerAddress = 256;
 
     UnitUserList(Settings& settings, const Catalogue& catalogue, MessageFilter& filter,
                  QObject* parent = nullptr);
@@ -47,7 +50,7 @@ public:
     Group* GroupOf(const TBasicUserData* user) const;
 
     Group* AddGroup(const QString& name); // an existing group of that name is returned as it is
-    // nullptr when the list already holds kMaxUsers users.
+    // nullptr when the list already holds kMaxUsers users, or kMaxUsersPerAddress from that ip.
     TBasicUserData* AddUser(const QString& nick, const QString& computer, const QString& zzzz,
                             const QString& mode, const QString& replyAddress, const QString& ip,
                             const QString& modeMessage, const QString& logon);
@@ -62,6 +65,7 @@ public:
     QList<TBasicUserData> SweepUnconfirmed();
 
     int UserCount() const;
+    int UsersFrom(const QString& ip) const;
     QString UserCountText() const; // "Utilizatori:%d"
     QList<TBasicUserData*> AllUsers() const;
     QList<TBasicUserData*> CheckedUsers() const;

@@ -53,17 +53,27 @@ QByteArray ReadSystemFile(const char* path) {
 } // namespace
 
 QString OsNameText() {
-    QString product;
-    static const QRegularExpression pretty(QStringLiteral("^PRETTY_NAME=\"?([^\"\n]*)\"?$"),
-                                           QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = pretty.match(QString::fromUtf8(ReadSystemFile("/etc/os-release")));
-    if (match.hasMatch())
-        product = match.captured(1);
     utsname names{};
-    if (::uname(&names) == 0)
-        return product + QLatin1Char(' ') + QString::fromUtf8(names.sysname) + QLatin1Char(' ') +
-               QString::fromUtf8(names.release);
-    return product;
+    const QString kernel = ::uname(&names) == 0 ? QString::fromUtf8(names.release) : QString();
+    return OsNameText(QString::fromUtf8(ReadSystemFile("/etc/os-release")), kernel);
+}
+
+QString OsNameText(const QString& osRelease, const QString& kernelRelease) {
+    const auto value = [&osRelease](const char* key) {
+        const QRegularExpression line(QStringLiteral("^%1=\"?([^\"\n]*)\"?$").arg(QLatin1String(key)),
+                                      QRegularExpression::MultilineOption);
+        return line.match(osRelease).captured(1).trimmed();
+    };
+    QString product = value("PRETTY_NAME");
+    if (product.isEmpty())
+        product = value("NAME");
+    // "6.1.0-28-amd64": 6, 1 and 0 are the version numbers, "28-amd64" what the distribution added.
+    static const QRegularExpression release(
+        QStringLiteral("^(\\d+)(?:\\.(\\d+))?(?:\\.(\\d+))?[-.+_~]?(.*)$"));
+    const QRegularExpressionMatch m = release.match(kernelRelease.trimmed());
+    const auto number = [&m](int n) { return m.captured(n).isEmpty() ? QStringLiteral("0") : m.captured(n); };
+    return product + QLatin1Char(' ') + number(1) + QLatin1Char('.') + number(2) + QLatin1Char(' ') +
+           number(3) + QLatin1Char(' ') + m.captured(4).left(128);
 }
 
 QString CpuText() {

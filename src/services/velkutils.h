@@ -18,6 +18,10 @@ QString LogonName();
 // Texts of the information answer: operating system, processor, memory ("512MB total  133MB free") and
 // version ("v1.0.0 Build 438").
 QString OsNameText();
+// The same from its sources: the os-release file's text and the kernel release ("6.1.0-28-amd64"). Product
+// name (PRETTY_NAME, else NAME), " ", major "." minor, " ", build (the kernel's third number), " ", service
+// pack (the rest of the kernel release, at most 128 characters).
+QString OsNameText(const QString& osRelease, const QString& kernelRelease);
 QString CpuText();
 QString MemoryText();
 QString VersionText();

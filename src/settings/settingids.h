@@ -17,6 +17,7 @@ inline constexpr int HotKey = 1110;
 inline constexpr int DefaultAction = 1112; // 0 private message, 1 private chat
 inline constexpr int SingleClick = 1400;
 inline constexpr int InsertQuoteWidth = 900; // Height 901
+inline constexpr int MyInfoName1 = 610;      // Name2, Phone, Fax, Email, Web, Obs follow
 inline constexpr int ModeMessagesHere = 1002; // Busy 1003, Away 1004; keyed by number 0 to 14
 inline constexpr int BoardMessage = 1007;
 inline constexpr int BoardMessageDate = 1008;

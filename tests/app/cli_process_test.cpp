@@ -109,10 +109,35 @@ TEST(CliProcess, EndOfInputAndSignalsRunTheShutdownAndWriteTheSettings) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray saved = f.readAll();
         // The folder settings chosen at start reached the disk with the final save.
-        EXPECT_TRUE(saved.contains("<Dir>" + QDir(home).absolutePath().toUtf8() + "/Inbox/</Dir>")) << saved.constData();
+        EXPECT_TRUE(saved.contains("<Dir>" + QDir(home).absolutePath().toUtf8() + "/Inbox/</Dir>"))
+            << saved.constData();
         EXPECT_TRUE(QDir(home + "/Inbox").exists());
         EXPECT_FALSE(QDir(home + "/Tools").exists());
     }
+}
+
+TEST(CliProcess, AnOverlongInputLineIsDroppedWholeAndTheNextLineIsKept) {
+    QTemporaryDir dir;
+    const int port = BasePort() + 200;
+    const QString home = dir.filePath("long");
+    SetPorts(home, port, port + 1);
+    auto p = StartPeer(home);
+    ASSERT_TRUE(WaitRunning(*p));
+    // Two megabytes without a break, its tail marked, then a short line.
+    p->write(QByteArray(2 * 1024 * 1024, 'x') + "TAIL\nafter\n");
+    QByteArray out;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            out += p->readAllStandardOutput();
+            return out.contains("after");
+        },
+        10000))
+        << out.right(500).constData();
+    p->closeWriteChannel();
+    ASSERT_TRUE(WaitExited(*p));
+    out += p->readAllStandardOutput();
+    EXPECT_FALSE(out.contains("TAIL")) << out.right(500).constData();
+    EXPECT_FALSE(out.contains("xxxx"));
 }
 
 TEST(CliProcess, HelpExplainsTheOptions) {

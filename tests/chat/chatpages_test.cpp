@@ -120,3 +120,81 @@ TEST_F(PagesFixture, StrangersCannotOpenPrivatePagesWithoutEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PagesFixture, EveryKindOfLineCountsAgainstTheLineLimit) {
+    int removed = 0;
+    QObject::connect(&pages, &ChatPages::oldestLineRemoved, [&removed](int) { ++removed; });
+    settings.SetSetting(SettingId::KeepMaxChatLines, 10);
+    for (int i = 0; i < 50; ++i)
+        pages.AppendHtml(QStringLiteral("<table><td>invitation %1</td></table>").arg(i), 0,
+                         ChatPages::Invitation);
+    EXPECT_EQ(pages.LineCount(0), 10);
+    EXPECT_EQ(removed, 40);
+    // Keeping all lines still keeps no more than a page can hold.
+    settings.SetSetting(SettingId::KeepMaxChatLines, 0);
+    for (int i = 0; i < ChatPages::kMaxPageLines + 100; ++i)
+        pages.AppendHtml("<b>x</b>", 0);
+    EXPECT_EQ(pages.LineCount(0), ChatPages::kMaxPageLines);
+}
+
+TEST_F(PagesFixture, TheSendersNameIsEscapedInTheLinkAndTheLog) {
+    QStringList logged;
+    QObject::connect(&pages, &ChatPages::logLine, [&logged](int, const QString& h) { logged << h; });
+    const QString name = "X\"><input type=\"button\" OnClick=\"1INVITE\">\r\n<a href=\"'";
+    pages.ShowChatLine(ana, "0hello", name, false);
+    const QString expectedHref = "#velkchat:#userclick:X&quot;&gt;&lt;input type=&quot;button&quot; "
+                                 "OnClick=&quot;1INVITE&quot;&gt;&#13;&#10;&lt;a href=&quot;&#039;\"";
+    for (const QString& h : {html.last(), logged.last()}) {
+        EXPECT_TRUE(h.contains(expectedHref)) << h.toStdString();
+        EXPECT_FALSE(h.contains("<input")) << h.toStdString();
+        EXPECT_FALSE(h.contains('\r')) << h.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PagesFixture, ChannelAddressesReachOnlyTheirOwnKindOfPage) {
+    const int games = pages.AddPage("#games", "#games", QString(), TChannelData::OpenChannel);
+    const int team = pages.AddPage("@team", "@team", "secret", TChannelData::PasswordChannel);
+    struct Case {
+        char kind;
+        QByteArray name;
+        int page;
+    };
+    for (const Case& c :
+         {Case{'2', "#games", games}, Case{'3', "@team", team}, Case{'2', "@team", -1},
+          Case{'3', "#games", -1}, Case{'2', "#Main", -1}, Case{'3', "#Main", -1}, Case{'2', "", -1}}) {
+        const std::optional<ChatAddress> address = ParseChatAddress(c.kind + CountedName(c.name));
+        ASSERT_TRUE(address);
+        EXPECT_EQ(pages.Resolve(*address, "10.0.0.1").index, c.page) << c.kind << c.name.constData();
+    }
+    // An unsealed line sent to the password channel as if it were open is not shown.
+    EXPECT_EQ(pages.ShowChatLine(ana, "2" + CountedName("@team") + "sneaky", "Ana", false), 0);
+    EXPECT_EQ(pages.LineCount(team), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PagesFixture, PrivateChatPagesStartWithThePartnersNameOnBothSides) {
+    // Opened by the user (announced) and on the partner's request (not announced): the same header.
+    for (const bool announce : {true, false}) {
+        const QString address = announce ? "10.0.0.5" : "10.0.0.6";
+        const int index = pages.OpenPrivateChat("Ana<&>", address, false, announce);
+        ASSERT_EQ(pages.LineCount(index), 1);
+        EXPECT_EQ(
+            pages.Lines(index).first(),
+            "<center><b><font face=\"Tahoma\" charst=\"238\"  size=\"8\"  color=\"#000080\">Ana&lt;&amp;&gt;"
+            "</font><b></center><hr>");
+        // Opening it again adds nothing.
+        pages.OpenPrivateChat("Ana<&>", address, false, announce);
+        EXPECT_EQ(pages.LineCount(index), 1);
+    }
+}
+
+} // namespace

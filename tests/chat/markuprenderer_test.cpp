@@ -482,3 +482,71 @@ TEST(MarkupRenderer, LongHostileTextsGiveOutputInProportion) {
 }
 
 } // namespace
+
+namespace {
+
+int Occurrences(const QString& html, const QString& what) {
+    return int(html.count(what));
+}
+
+TEST(MarkupRenderer, OneTextBuildsABoundedNumberOfEachConstruct) {
+    using R = MarkupRenderer;
+    struct Bound {
+        QString unit;
+        QString built; // what one unit builds in the output
+        int limit;
+    };
+    const Bound bounds[] = {
+        {"[QUOTE]q[/QUOTE]", "<table", R::kMaxQuotesPerText},
+        {"[QUOTE][QUOTE]q[/QUOTE][/QUOTE]", "<table", R::kMaxQuotesPerText}, // nested ones count too
+        {"[HR]", "<hr>", R::kMaxRulesPerText},
+        {"[IMG]/p/x.png?1[/IMG]", "<img", R::kMaxPicturesPerText},
+        {"http://a ", "<a href", R::kMaxLinksPerText},
+        {"[URL]u[/URL]", "<a href", R::kMaxLinksPerText},
+    };
+    for (const Bound& b : bounds) {
+        Env env;
+        const QString html = env.renderer.RenderMarkup(b.unit.repeated(3000), true, true);
+        EXPECT_EQ(Occurrences(html, b.built), b.limit) << b.unit.toStdString();
+        EXPECT_TRUE(html.endsWith(QString::fromStdString(C) + "</font><br>")) << b.unit.toStdString();
+    }
+    // Pictures past their limit are still offered as links to their paths.
+    Env env;
+    const QString html = env.renderer.RenderMarkup(QString("[IMG]/p/x.png[/IMG]").repeated(10), false);
+    EXPECT_EQ(Occurrences(html, "<img"), R::kMaxPicturesPerText);
+    EXPECT_EQ(Occurrences(html, "<a href=\"/p/x.png\">"), 2);
+}
+
+TEST(MarkupRenderer, OneTextBuildsBoundedHtml) {
+    const QString units[] = {"<", "\"", "[B]", "http://a ", ":)", "ana"};
+    for (const QString& unit : units) {
+        Env env;
+        env.UseSmileys();
+        env.settings.SetSetting(SettingId::SmileLimit, 0);
+        const QString html = env.renderer.RenderMarkup(unit.repeated(48 * 1024 / unit.size()), true, true);
+        EXPECT_LE(html.size(), MarkupRenderer::kMaxHtmlPerText + 4 * 1024) << unit.toStdString();
+        EXPECT_TRUE(html.endsWith(QString::fromStdString(C) + "</font><br>")) << unit.toStdString();
+    }
+}
+
+TEST(MarkupRenderer, TextTooLongForALinkIsShownAsTextAndNotCollected) {
+    const QString longTail = QString("x").repeated(MarkupRenderer::kMaxLinkLength + 1);
+    for (const QString& text :
+         {"http://" + longTail, "[URL]" + longTail + "[/URL]", "[IMG]" + longTail + "[/IMG]"}) {
+        Env env;
+        const QString html = env.renderer.RenderMarkup(text, false);
+        EXPECT_FALSE(html.contains("<a href")) << text.left(12).toStdString();
+        EXPECT_FALSE(html.contains("<img")) << text.left(12).toStdString();
+        EXPECT_TRUE(env.renderer.Links().isEmpty());
+    }
+    Env env;
+    env.renderer.AddLink("ftp://" + longTail);
+    env.settings.SetList(SettingId::FtpList, {"www.ok", "www." + longTail});
+    env.renderer.LoadLinks();
+    EXPECT_EQ(env.renderer.Links(), QStringList{"www.ok"});
+    // A link just within the limit is still one.
+    const QString fits = "http://" + QString("y").repeated(MarkupRenderer::kMaxLinkLength - 7);
+    EXPECT_TRUE(env.renderer.RenderMarkup(fits, false).startsWith("<a href"));
+}
+
+} // namespace

@@ -232,8 +232,10 @@ TEST(Presence, InformationRequestsAreAnsweredWithTheMachinesTexts) {
                          if (s.computer == "PC1")
                              answers << qMakePair(kind, data);
                      });
+    net[1].core->settings().SetSetting(SettingId::MyInfoName1, "Ană");
+    net[1].core->settings().SetSetting(SettingId::MyInfoName1 + 6, "a|b");
     a.presence().InfoRequest(*a.users().FindUser("PC1"));
-    ASSERT_TRUE(WaitFor([&] { return answers.size() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return answers.size() >= 3; }));
     ASSERT_EQ(answers[0].first, '!');
     const QList<QByteArray> fields = answers[0].second.split(char(0x80));
     ASSERT_EQ(fields.size(), 7); // six fields, each closed by the separator
@@ -242,6 +244,9 @@ TEST(Presence, InformationRequestsAreAnsweredWithTheMachinesTexts) {
     EXPECT_EQ(fields[4], QByteArray("v1.0.0 Build 438"));
     EXPECT_EQ(fields[5], QByteArray("#Main\r\n"));
     EXPECT_EQ(answers[1].first, '|');
+    EXPECT_EQ(answers[1].second, QByteArray("4|Ană|0||0||0||0||0||3|a|b|"));
+    // No picture: the avatar answer still comes, empty.
+    EXPECT_EQ(answers[2], qMakePair('#', QByteArray()));
 
     // Asking ourselves gets the fields only.
     answers.clear();

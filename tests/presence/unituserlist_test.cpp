@@ -200,7 +200,8 @@ TEST_F(UnitUserListTest, InsertionMatchesAStableSortOfTheArrivals) {
     std::vector<NewUser> arrivals;
     QStringList nicks, computers;
     while (arrivals.size() < 300) {
-        NewUser u{word(4), word(4), word(2), QString::number(1 + random.bounded(3))};
+        NewUser u{word(4), word(4), word(2), QString::number(1 + random.bounded(3)),
+                  QString("10.0.1.%1").arg(arrivals.size())};
         if (nicks.contains(u.nick) || computers.contains(u.computer))
             continue;
         nicks << u.nick;
@@ -498,11 +499,21 @@ TEST_F(UnitUserListTest, NeighbourhoodHearsOfArrivalsAndDepartures) {
 }
 
 TEST_F(UnitUserListTest, StrangersCannotGrowTheListWithoutBound) {
+    // The whole list, filled from many addresses (a few users each, as terminal servers would).
+    const auto ipOf = [](int i) { return QString("10.1.%1.%2").arg(i / 200).arg(i % 200); };
     for (int i = 0; i < UnitUserList::kMaxUsers; ++i)
-        ASSERT_NE(list->AddUser(QString::number(i), QString::number(i), "0", "1", "r", "ip", "", "l"),
+        ASSERT_NE(list->AddUser(QString::number(i), QString::number(i), "0", "1", "r", ipOf(i / 3), "", "l"),
                   nullptr);
-    EXPECT_EQ(list->AddUser("n", "one more", "0", "1", "r", "ip", "", "l"), nullptr);
+    EXPECT_EQ(list->AddUser("n", "one more", "0", "1", "r", "10.9.9.9", "", "l"), nullptr);
     EXPECT_EQ(list->UserCount(), UnitUserList::kMaxUsers);
+}
+
+TEST_F(UnitUserListTest, OneAddressCannotKeepTheOthersOut) {
+    for (int i = 0; i < 9000; ++i)
+        list->AddUser("flood", QString("F%1").arg(i), "0", "1", "10.0.0.66", "10.0.0.66", "", "l");
+    EXPECT_EQ(list->UsersFrom("10.0.0.66"), UnitUserList::kMaxUsersPerAddress);
+    EXPECT_NE(list->AddUser("Real", "REALPC", "0", "1", "10.0.0.7", "10.0.0.7", "", "l"), nullptr);
+    EXPECT_EQ(list->SenderDisplayName("Real", "REALPC", "10.0.0.7"), "Real");
 }
 
 // Every change of rows comes as one announced pair, which the item model turns into a reset.
