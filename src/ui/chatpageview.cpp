@@ -36,9 +36,11 @@ const QImage& Placeholder() {
     return image;
 }
 
-// What the document keeps of a line grows with its elements.
-int Elements(const QString& html) {
-    return int(html.count(QLatin1Char('<')));
+// What the document keeps for good grows with the distinct links and pictures a line names: each is a format
+// of its own, a picture also a resource. Counted, not told apart: an estimate from above.
+int Names(const QString& html) {
+    return int(html.count(QLatin1String("href="), Qt::CaseInsensitive) +
+               html.count(QLatin1String("src="), Qt::CaseInsensitive));
 }
 
 } // namespace
@@ -51,7 +53,10 @@ ChatPageView::ChatPageView(const QString& smileyFolder, PictureCache& pictures, 
     // Lines arriving close together are shown together: at most this late, and with one layout.
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kFlushDelayMs);
-    connect(&m_flushTimer, &QTimer::timeout, this, &ChatPageView::Flush);
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] { Apply(false); });
+    m_cutTimer.setSingleShot(true);
+    m_cutTimer.setInterval(kCutDelayMs);
+    connect(&m_cutTimer, &QTimer::timeout, this, &ChatPageView::Flush);
     m_pictureTimer.setSingleShot(true);
     m_pictureTimer.setInterval(0);
     connect(&m_pictureTimer, &QTimer::timeout, this, &ChatPageView::ShowPictures);
@@ -109,8 +114,10 @@ void ChatPageView::ScrollIfFollowing(bool wasAtBottom) {
 
 void ChatPageView::Reload(const QString& document) {
     m_ops.clear();
+    m_cutsDue = 0;
+    m_cutTimer.stop();
     m_lines.clear();
-    m_keptElements = 0;
+    m_keptNames = 0;
     // Numbers of links already shown stay spent.
     m_firstButton += qint64(m_buttons.size());
     m_buttons.clear();
@@ -129,7 +136,11 @@ void ChatPageView::Rebuild() {
     m_keyNames.clear();
     m_readyKeys.clear();
     m_droppedPixmaps.clear();
-    m_elementsSinceBuild = 0;
+    m_namesSinceBuild = 0;
+    for (; m_cutsDue > 0 && !m_lines.empty(); --m_cutsDue)
+        DropOldestLine();
+    m_cutsDue = 0;
+    m_cutTimer.stop();
     ++m_rebuilds;
     setHtml(ForViewer(m_header));
     m_headerLength = this->document()->characterCount();
@@ -145,9 +156,13 @@ void ChatPageView::Rebuild() {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum() - fromBottom);
 }
 
-void ChatPageView::AppendFragment(const QString& html) {
+void ChatPageView::AppendFragment(const QString& html, bool now) {
     m_ops.push_back({true, html});
-    if (!m_flushTimer.isActive())
+    // A peer posing as the user gets no more than the user could type: one line at once per burst delay.
+    if (now && (!m_lastNow.isValid() || m_lastNow.hasExpired(kFlushDelayMs))) {
+        m_lastNow.start();
+        Apply(false);
+    } else if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
 
@@ -163,50 +178,60 @@ int ChatPageView::LineCount() {
 }
 
 void ChatPageView::Flush() {
+    Apply(true);
+}
+
+void ChatPageView::Apply(bool cutAll) {
     m_flushTimer.stop();
-    if (m_ops.empty())
-        return;
-    const bool wasAtBottom = AtBottom();
-    // The viewer walks every paragraph after each edit, so the lines of a burst go in as one edit at the
-    // end and the cut lines go as one edit at the front.
-    const size_t existing = m_lines.size();
-    size_t frontCuts = 0;
-    int lateCuts = 0;
     std::vector<QString> appends;
     for (auto& [append, html] : m_ops) {
         if (append)
             appends.push_back(std::move(html));
-        else if (frontCuts < existing)
-            ++frontCuts;
         else
-            ++lateCuts;
+            ++m_cutsDue;
     }
     m_ops.clear();
-    if (frontCuts > 0) {
-        int length = 0;
-        for (size_t i = 0; i < frontCuts; ++i) {
-            length += m_lines.front().length;
-            DropOldestLine();
-        }
-        CutFront(length);
-    }
+    const bool cutNow = m_cutsDue > 0 && (cutAll || m_cutsDue >= kCutBatch);
+    if (appends.empty() && !cutNow)
+        return;
+    const bool wasAtBottom = AtBottom();
+    // The viewer walks every paragraph after each edit, so the lines of a burst go in as one edit at the
+    // end and the cut lines go as one edit at the front.
+    if (cutNow)
+        CutOldest(std::min(m_cutsDue, int(m_lines.size())));
     const size_t first = m_lines.size();
     for (QString& html : appends) {
         Line line;
-        line.elements = Elements(html);
+        line.names = Names(html);
         line.html = std::move(html);
-        m_keptElements += line.elements;
+        m_keptNames += line.names;
         m_lines.push_back(std::move(line));
     }
     InsertLines(first);
-    for (; lateCuts > 0 && !m_lines.empty(); --lateCuts) {
-        const int length = m_lines.front().length;
-        DropOldestLine();
-        CutFront(length);
+    if (cutNow) {
+        // Lines of this burst that are already due.
+        CutOldest(std::min(m_cutsDue, int(m_lines.size())));
+        m_cutsDue = 0;
     }
-    if (m_elementsSinceBuild > std::max(kRebuildElements, 2 * m_keptElements))
+    if (m_cutsDue > 0 && !m_cutTimer.isActive())
+        m_cutTimer.start();
+    else if (m_cutsDue == 0)
+        m_cutTimer.stop();
+    if (m_namesSinceBuild > std::max(kRebuildNames, 2 * m_keptNames))
         Rebuild();
     ScrollIfFollowing(wasAtBottom);
+}
+
+void ChatPageView::CutOldest(int lines) {
+    if (lines <= 0)
+        return;
+    int length = 0;
+    for (int i = 0; i < lines; ++i) {
+        length += m_lines.front().length;
+        DropOldestLine();
+    }
+    m_cutsDue -= lines;
+    CutFront(length);
 }
 
 void ChatPageView::InsertLines(size_t first) {
@@ -225,14 +250,14 @@ void ChatPageView::InsertLines(size_t first) {
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         cursor.insertHtml(fragment);
         line.length = document()->characterCount() - before;
-        m_elementsSinceBuild += line.elements;
+        m_namesSinceBuild += line.names;
     }
     cursor.endEditBlock();
 }
 
 void ChatPageView::DropOldestLine() {
     const Line& line = m_lines.front();
-    m_keptElements -= line.elements;
+    m_keptNames -= line.names;
     // Its buttons go with it: they are the oldest.
     const qint64 end = line.firstButton + std::max(line.buttons, 0);
     while (!m_buttons.empty() && m_firstButton < end) {

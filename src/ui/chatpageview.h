@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -22,18 +23,24 @@ public:
 
     // The whole document (a new or cleared page).
     void Reload(const QString& document);
-    void AppendFragment(const QString& html);
+    // now: the user's own line, shown at once with whatever waits before it rather than with a burst.
+    void AppendFragment(const QString& html, bool now = false);
     void RemoveOldestLine();
     void SetAutoScroll(bool on) { m_autoScroll = on; }
     bool AutoScroll() const { return m_autoScroll; }
-    // Lines waiting to be shown are shown now (LineCount too).
+    // Lines waiting to be shown are shown now and lines due to go are cut (LineCount too).
     void Flush();
     int LineCount();
     static constexpr int kFlushDelayMs = 30;
-    // The document keeps formats, picture names and the like of every line it ever held: once the lines
-    // inserted since it was built carry this many elements, and twice as many as the kept lines, it is
-    // built anew from the kept lines.
-    static constexpr qint64 kRebuildElements = 20000;
+    // Cutting lines at the front moves every later table of the page, a cost that grows with the page, not
+    // with the cut: lines due to go wait until this many are due or a second has passed.
+    static constexpr int kCutBatch = 16;
+    static constexpr int kCutDelayMs = 1000;
+    // The document keeps the formats and picture names of every line it ever held: once the lines inserted
+    // since it was built named this many links and pictures, and twice as many as the kept lines do, it is
+    // built anew from the kept lines (some 10 MB at most; a page of plain lines is rarely built anew, as
+    // that costs the layout of the whole page).
+    static constexpr qint64 kRebuildNames = 20000;
     int Rebuilds() const { return m_rebuilds; }
 
     // The viewer reads font sizes as points only in a style.
@@ -60,9 +67,9 @@ protected:
 
 private:
     struct Line {
-        QString html;     // as the page wrote it
-        int length = 0;   // characters in the document
-        int elements = 0; // its HTML elements
+        QString html;   // as the page wrote it
+        int length = 0; // characters in the document
+        int names = 0;  // links and pictures it names
         qint64 firstButton = 0;
         int buttons = -1; // form buttons, -1 before its first insertion
     };
@@ -73,6 +80,10 @@ private:
     };
 
     void ScrollIfFollowing(bool wasAtBottom);
+    // Shows the lines waiting; cuts the lines due to go when asked or when enough are due.
+    void Apply(bool cutAll);
+    // Removes this many of the oldest lines from the page.
+    void CutOldest(int lines);
     void CutFront(int length);
     bool AtBottom() const;
     // Inserts the kept lines from this one on at the end of the document, in one edit.
@@ -93,13 +104,16 @@ private:
     QString m_header;
     int m_headerLength = 0;   // characters of the page header, never cut
     std::deque<Line> m_lines; // oldest first
-    qint64 m_keptElements = 0;
-    qint64 m_elementsSinceBuild = 0;
+    qint64 m_keptNames = 0;
+    qint64 m_namesSinceBuild = 0;
     int m_rebuilds = 0;
     bool m_autoScroll = true;
     bool m_bothButtons = false;                  // the context menu waits for the right button's release
     std::vector<std::pair<bool, QString>> m_ops; // appends (true) and cuts waiting for the next flush
+    int m_cutsDue = 0;                           // oldest lines still shown that are to go
     QTimer m_flushTimer;
+    QTimer m_cutTimer;
+    QElapsedTimer m_lastNow; // since the last line shown at once
     QHash<QUrl, Shown> m_names;
     QHash<QString, QList<QUrl>> m_keyNames; // names by key
     QSet<QString> m_readyKeys;

@@ -473,9 +473,9 @@ void TVELKMainForm::ConnectPages() {
         }
     });
     connect(&pages, &ChatPages::lineAppended, this,
-            [this](int index, int, const QString&, const QString&, const QString& html) {
+            [this](int index, int kind, const QString&, const QString&, const QString& html) {
                 if (ChatPageView* view = PageView(index))
-                    view->AppendFragment(html);
+                    view->AppendFragment(html, kind == ChatPages::Own);
             });
     connect(&pages, &ChatPages::oldestLineRemoved, this, [this](int index) {
         if (ChatPageView* view = PageView(index))

@@ -127,6 +127,45 @@ TEST_F(ChatPageViewTest, ThePageLetsGoOfPicturesTheCacheDropped) {
     EXPECT_EQ(small.Count(), 1);
 }
 
+// Cutting at the front costs a re-layout of every later table of the page, so due lines go in batches.
+TEST_F(ChatPageViewTest, LinesDueToGoLeaveInBatchesOrWithinASecond) {
+    const auto line = [](const char* age, int n) { return QString("%1-%2-end<br>").arg(age).arg(n); };
+    for (int n = 0; n < 20; ++n)
+        view.AppendFragment(line("old", n));
+    view.Flush();
+    const auto shows = [&](const QString& html) { return view.toPlainText().contains(html.chopped(4)); };
+    for (int n = 0; n < 5; ++n) {
+        view.AppendFragment(line("new", n));
+        view.RemoveOldestLine();
+    }
+    ASSERT_TRUE(WaitFor([&] { return shows(line("new", 4)); }));
+    EXPECT_TRUE(shows(line("old", 0))); // a few due lines wait...
+    ASSERT_TRUE(WaitFor([&] { return !shows(line("old", 4)); }, 3 * ChatPageView::kCutDelayMs)); // ...a while
+    EXPECT_TRUE(shows(line("old", 5)));
+    EXPECT_EQ(view.LineCount(), 20);
+
+    for (int n = 5; n < 5 + ChatPageView::kCutBatch; ++n) {
+        view.AppendFragment(line("new", n));
+        view.RemoveOldestLine();
+    }
+    ASSERT_TRUE(WaitFor([&] { return shows(line("new", 4 + ChatPageView::kCutBatch)); }));
+    EXPECT_FALSE(shows(line("old", 19))); // a batch goes at once
+    EXPECT_FALSE(shows(line("new", 0)));
+    EXPECT_TRUE(shows(line("new", 1)));
+    EXPECT_EQ(view.LineCount(), 20);
+}
+
+TEST_F(ChatPageViewTest, TheUsersOwnLineIsShownAtOnceButNotAFloodOfThem) {
+    view.AppendFragment("from a peer<br>");
+    view.AppendFragment("typed by me<br>", true);
+    // Shown without the event loop running, together with what waited before it.
+    EXPECT_TRUE(view.toPlainText().contains("from a peer"));
+    EXPECT_TRUE(view.toPlainText().contains("typed by me"));
+    view.AppendFragment("posing as me<br>", true);
+    EXPECT_FALSE(view.toPlainText().contains("posing as me"));
+    ASSERT_TRUE(WaitFor([&] { return view.toPlainText().contains("posing as me"); }));
+}
+
 QString Invitation(const QString& channel) {
     return "<table><td>" + channel + "</td><td><input type=\"button\" value=\"Yes\" OnClick=\"1INVITE" +
            channel + "\" ></td><td><input type=\"button\" value=\"No\" OnClick=\"0INVITE" + channel +
@@ -145,7 +184,7 @@ TEST_F(ChatPageViewTest, AFloodOfNewNamesIsForgottenWithTheLinesThatCarriedThem)
     constexpr int kKept = 20;
     const auto line = [](int n) {
         QString html = QString("line %1 ").arg(n);
-        for (int link = 0; link < 20; ++link)
+        for (int link = 0; link < 40; ++link)
             html += QString("<a href=\"http://h/%1/%2\">l</a> ").arg(n).arg(link);
         return html + "<br>";
     };
@@ -159,8 +198,8 @@ TEST_F(ChatPageViewTest, AFloodOfNewNamesIsForgottenWithTheLinesThatCarriedThem)
     }
     EXPECT_EQ(view.LineCount(), kKept);
     EXPECT_GE(view.Rebuilds(), 3);
-    // 40 000 links went through the page; it holds formats for the last ten thousand at most.
-    EXPECT_LT(view.document()->allFormats().size(), 15000);
+    // 80 000 links went through the page; it holds formats for the last twenty thousand at most.
+    EXPECT_LT(view.document()->allFormats().size(), 25000);
     const QString text = view.toPlainText();
     EXPECT_TRUE(text.contains(QString("line %1 ").arg(n - 1)));
     EXPECT_TRUE(text.contains(QString("line %1 ").arg(n - kKept)));
@@ -175,12 +214,12 @@ TEST_F(ChatPageViewTest, ARebuiltPageKeepsItsInvitationButtonsAndWhichAreSpent) 
     QSignalSpy clicked(&view, &ChatPageView::buttonClicked);
     QString heavy;
     for (int i = 0; i < 600; ++i)
-        heavy += "<b>x</b>";
-    const qint64 elements = heavy.count('<');
+        heavy += "<a href=\"#h\">x</a>";
+    const qint64 names = 600;
     // Heavy lines come and go until the page is nearly due to be built anew...
     const int rebuilds = view.Rebuilds();
     view.AppendFragment(heavy);
-    for (qint64 sum = elements; sum + elements < ChatPageView::kRebuildElements; sum += elements) {
+    for (qint64 sum = names; sum + names < ChatPageView::kRebuildNames; sum += names) {
         view.AppendFragment(heavy);
         view.RemoveOldestLine();
         view.Flush();

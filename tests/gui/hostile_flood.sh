@@ -13,7 +13,7 @@ kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(pictures invites quotes)
 count=${VELK_FLOOD_COUNT:-500}
 # Resident memory the program may reach at its peak, in MB.
-limit_mb=${VELK_FLOOD_LIMIT_MB:-300}
+limit_mb=${VELK_FLOOD_LIMIT_MB:-200}
 # Beyond this the program is killed at once: the run has failed and the machine is shared.
 kill_mb=$((limit_mb * 4))
 
