@@ -58,6 +58,7 @@ Q_SIGNALS:
 
 private:
     bool OpenBroadcast(quint16 udpPort);
+    bool OpenInterfaceReceiver(const QHostAddress& binding, quint16 udpPort);
     bool OpenMulticast(quint16 udpPort);
     bool OpenServerSocket(quint16 tcpPort);
     void ReadPending(QUdpSocket* socket);
@@ -68,6 +69,9 @@ private:
     Mode m_mode = Mode::Broadcast;
     bool m_open = false;
     QUdpSocket* m_udpServer = nullptr;
+    // With a chosen Binding: the broadcasts of that address's interface, which m_udpServer cannot hear.
+    QUdpSocket* m_interfaceReceiver = nullptr;
+    std::vector<QHostAddress> m_interfaceBroadcasts;
     QUdpSocket* m_mcastClient = nullptr;
     QUdpSocket* m_mcastServer = nullptr;
     QTcpServer* m_serverSocket1 = nullptr;
