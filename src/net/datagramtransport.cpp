@@ -221,6 +221,8 @@ bool DatagramTransport::OpenServerSocket(quint16 tcpPort) {
 void DatagramTransport::Close() {
     m_open = false;
     m_interfaceBroadcasts.clear();
+    for (std::deque<size_t>& recent : m_recent)
+        recent.clear();
     for (QUdpSocket** socket : {&m_udpServer, &m_interfaceReceiver, &m_mcastClient, &m_mcastServer}) {
         if (*socket) {
             (*socket)->disconnect(this);
@@ -247,11 +249,29 @@ void DatagramTransport::ReadPending(QUdpSocket* socket) {
             std::find(m_interfaceBroadcasts.begin(), m_interfaceBroadcasts.end(),
                       datagram.destinationAddress()) == m_interfaceBroadcasts.end())
             continue;
+        if (m_interfaceReceiver && CameThroughTheOtherSocket(socket, datagram))
+            continue;
         Q_EMIT datagramReceived(datagram.data(), SourceText(datagram.senderAddress()));
         // A handler may have reset the connection; the socket is then gone.
         if (socket != m_udpServer && socket != m_interfaceReceiver && socket != m_mcastClient)
             return;
     }
+}
+
+// A send to a broadcast address and to this peer's own address puts one copy into each socket. Draining
+// one socket before the other can put other datagrams between the copies, and the receive path only drops
+// a copy that follows the first directly, so the second copy is dropped here. Remembering as many
+// datagrams as a full receive buffer holds covers the widest gap.
+bool DatagramTransport::CameThroughTheOtherSocket(QUdpSocket* socket, const QNetworkDatagram& datagram) {
+    constexpr size_t kRemembered = 256;
+    const size_t key = qHashMulti(QHashSeed::globalSeed(), datagram.senderAddress(), datagram.data());
+    const size_t own = socket == m_interfaceReceiver ? 1 : 0;
+    const std::deque<size_t>& other = m_recent[1 - own];
+    const bool copy = std::find(other.begin(), other.end(), key) != other.end();
+    m_recent[own].push_back(key);
+    if (m_recent[own].size() > kRemembered)
+        m_recent[own].pop_front();
+    return copy;
 }
 
 QList<QByteArray> DatagramTransport::SplitTargets(const QByteArray& targets) {

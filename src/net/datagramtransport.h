@@ -4,8 +4,11 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QStringList>
+#include <array>
+#include <deque>
 #include <vector>
 
+class QNetworkDatagram;
 class QTcpServer;
 class QUdpSocket;
 class Settings;
@@ -62,6 +65,7 @@ private:
     bool OpenMulticast(quint16 udpPort);
     bool OpenServerSocket(quint16 tcpPort);
     void ReadPending(QUdpSocket* socket);
+    bool CameThroughTheOtherSocket(QUdpSocket* socket, const QNetworkDatagram& datagram);
     static QList<QByteArray> SplitTargets(const QByteArray& targets);
 
     Settings& m_settings;
@@ -72,6 +76,8 @@ private:
     // With a chosen Binding: the broadcasts of that address's interface, which m_udpServer cannot hear.
     QUdpSocket* m_interfaceReceiver = nullptr;
     std::vector<QHostAddress> m_interfaceBroadcasts;
+    // Hashes of source and text of the last datagrams through m_udpServer [0] and m_interfaceReceiver [1].
+    std::array<std::deque<size_t>, 2> m_recent;
     QUdpSocket* m_mcastClient = nullptr;
     QUdpSocket* m_mcastServer = nullptr;
     QTcpServer* m_serverSocket1 = nullptr;

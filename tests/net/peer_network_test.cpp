@@ -112,16 +112,24 @@ TEST_P(BoundToOwnAddress, PeersHearTheBroadcastsOfTheirInterfaceOnceAndNoUnicast
             &net[i].network().transport(), &DatagramTransport::datagramReceived,
             [&raw, i](const QByteArray& datagram, const QString&) { raw[size_t(i)] << datagram; });
     }
+    // A reset closes both sockets and opens them again: still heard, and through one socket only.
+    ASSERT_TRUE(net[1].network().ResetConnection());
 
-    net[0].network().SendDatagram("*", "TEXT0hello");
-    ASSERT_TRUE(net.WaitAllReceived("TEXT0hello", {0, 1, 2}));
+    // A burst, sent before any peer reads: with two sockets per peer, the copies of one line through the
+    // broadcast address and through the peer's own address are then far apart.
+    const QList<QByteArray> lines = {"TEXT0one", "TEXT0two", "TEXT0three"};
+    for (const QByteArray& line : lines)
+        net[0].network().SendDatagram("*", line);
+    for (const QByteArray& line : lines)
+        ASSERT_TRUE(net.WaitAllReceived(line, {0, 1, 2})) << line.constData();
     net[1].network().SendDatagram(net[2].address.toUtf8(), "TEXT0for two");
     ASSERT_TRUE(net.WaitAllReceived("TEXT0for two", {2}));
     // An address of the interface that no peer bound: the broadcast receivers must not take it.
     net[1].network().SendDatagram("127.0.0.99", "TEXT0for nobody");
     ASSERT_TRUE(net.Settle(1));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(net[i].Count("TEXT0hello"), 1) << i;
+        for (const QByteArray& line : lines)
+            EXPECT_EQ(net[i].Count(line), 1) << i << " " << line.constData();
         EXPECT_EQ(net[i].Count("TEXT0for two"), i == 2 ? 1 : 0) << i;
         EXPECT_EQ(net[i].Count("TEXT0for nobody"), 0) << i;
         if (GetParam().oneSendPerDatagram) {
