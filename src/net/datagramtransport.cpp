@@ -136,7 +136,8 @@ bool DatagramTransport::OpenBroadcast(quint16 udpPort) {
     if (bound && binding != kAnyAddress)
         bound = OpenInterfaceReceiver(binding, udpPort);
     if (!bound) {
-        // The stored address is not ours (any more): bind everywhere and remember that for the next start.
+        // The stored address is not ours (any more), or its interface cannot be heard: bind everywhere and
+        // remember that for the next start.
         qCInfo(lcNet) << "binding" << m_settings.GetSetting(SettingId::Binding)
                       << "failed, using all interfaces";
         m_settings.SetSetting(SettingId::Binding, kAnyText);
