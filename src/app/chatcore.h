@@ -56,6 +56,9 @@ public:
     void ExitChat();
 
     bool ClosingForReal() const { return m_closingForReal; }
+    // What the person must hear once after the start, empty when nothing: the settings file could not be
+    // read and was moved aside (or left alone) while the settings start from their defaults.
+    QString StartupNotice() const;
     bool NetworkStarted() const { return m_networkStarted; }
 
     Settings& settings() { return m_settings; }
