@@ -81,8 +81,8 @@ void ChatCore::OpenDocument(const QString& target) {
         m_uiPort->OpenDocument(target);
 }
 
-void ChatCore::OpenLog(const QString& caption) {
-    OpenDocument(m_chatLog.LogPath(caption));
+void ChatCore::OpenLog(const QString& caption, int kind) {
+    OpenDocument(m_chatLog.LogPath(caption, kind));
 }
 
 void ChatCore::ExploraLOG1() {

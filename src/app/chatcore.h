@@ -76,8 +76,9 @@ public:
     Presence& presence() { return m_presence; }
     CommandLine& commandLine() { return m_commandLine; }
 
-    // The log of a page caption (this month's when logs go by month), and the log folder itself.
-    void OpenLog(const QString& caption);
+    // The log of a page of that caption and kind (this month's when logs go by month), and the log folder
+    // itself.
+    void OpenLog(const QString& caption, int kind = TChannelData::OpenChannel);
     void ExploraLOG1();
     // Runs a main-window key whose effect is decided here (pages, users, help, exit); false for the
     // window's own (layout, menus, the user list's focus).
