@@ -140,6 +140,7 @@ TEST(CliProcess, AnOverlongInputLineIsDroppedWholeAndTheNextLineIsKept) {
     out += p->readAllStandardOutput();
     EXPECT_FALSE(out.contains("TAIL")) << out.right(500).constData();
     EXPECT_FALSE(out.contains("xxxx"));
+}
 
 // One stray byte once cost every setting: the file read as empty and the defaults were saved over it.
 TEST(CliProcess, ADamagedSettingsFileIsKeptToldOfAndReplacedByAValidOne) {
