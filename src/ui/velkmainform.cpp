@@ -822,8 +822,10 @@ void TVELKMainForm::ShowChatMenu(const QPoint& globalPosition) {
         menu.addAction(Icon("rule"), QStringLiteral("Adauga linie"), this,
                        [this] { m_core.pages().AddRuleLine(); });
     if (state.openLog)
-        menu.addAction(QStringLiteral("Deschide Log"), this,
-                       [this] { m_core.OpenLog(m_core.pages().Page(m_core.pages().ActivePage()).caption); });
+        menu.addAction(QStringLiteral("Deschide Log"), this, [this] {
+            const TChannelData& page = m_core.pages().Page(m_core.pages().ActivePage());
+            m_core.OpenLog(page.caption, page.kind);
+        });
     if (state.whoIsOnline)
         menu.addAction(QStringLiteral("Cine e on-line ?"), this,
                        [this] { m_core.presence().WhoIsHere(m_core.pages().ActivePage()); });
