@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
     const QHostAddress peer(parser.value(to));
     const quint16 udpPort = quint16(parser.value(port).toUInt());
     QUdpSocket socket;
-    // The peer answers to the sender's address on its own port.
-    if (!socket.bind(QHostAddress(parser.value(from)), udpPort)) {
+    // The peer answers to the sender's address on its own port, where it may listen on the any address too.
+    if (!socket.bind(QHostAddress(parser.value(from)), udpPort,
+                     QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         std::fprintf(stderr, "velkflood: cannot bind %s:%u\n", qPrintable(parser.value(from)), udpPort);
         return 2;
     }
