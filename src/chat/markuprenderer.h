@@ -30,7 +30,7 @@ public:
     static constexpr int kMaxRulesPerText = 8;
     static constexpr int kMaxPicturesPerText = 8;
     static constexpr int kMaxLinksPerText = 64;
-    static constexpr qsizetype kMaxHtmlPerText = 64 * 1024;
+    static constexpr qsizetype kMaxHtmlPerText = 16 * 1024;
 
     // programFolder holds Smile/ (pictures) and Sounds/.
     MarkupRenderer(Settings& settings, const SmileyCodes& smileys, const QString& programFolder,
