@@ -1,4 +1,5 @@
 #include "app/safefile.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,17 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 bool IsLink(const QString& path) {
     struct stat st {};

@@ -4,6 +4,7 @@
 #include "app/instancelock.h"
 #include "app/startup.h"
 #include "settings/settingids.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,17 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 TEST(Startup, BootstrapWritesTheEmptyRootOnceAndKeepsAnExistingFile) {
     QTemporaryDir dir;
@@ -129,7 +119,8 @@ TEST(DateTimeText, WritesAndParsesMonthFirstWithFixedSeparators) {
 }
 
 // Connection type 2 opens no socket, so these tests never meet a real peer's ports.
-const QByteArray kNoSockets = "<VelkChat><Setings><Connection><Type>2</Type></Connection></Setings></VelkChat>";
+const QByteArray kNoSockets =
+    "<VelkChat><Setings><Connection><Type>2</Type></Connection></Setings></VelkChat>";
 
 TEST(ChatCore, FirstStartCreatesTheFoldersButNotTools) {
     QTemporaryDir dir;
@@ -152,8 +143,8 @@ TEST(ChatCore, ExistingInboxAndLogFoldersAreKeptMissingOnesReplaced) {
     const QString inbox = elsewhere.path() + "/MyInbox/";
     QDir().mkpath(inbox);
     WriteAll(dir.filePath("VELKOptions.xml"),
-             ("<VelkChat><Setings><Connection><Type>2</Type></Connection><Download><Dir>" + inbox + "</Dir></Download><Logs><Dir>" + elsewhere.path() +
-              "/gone/</Dir></Logs></Setings></VelkChat>")
+             ("<VelkChat><Setings><Connection><Type>2</Type></Connection><Download><Dir>" + inbox +
+              "</Dir></Download><Logs><Dir>" + elsewhere.path() + "/gone/</Dir></Logs></Setings></VelkChat>")
                  .toUtf8());
     ManualClock clock;
     ChatCore core(dir.path(), clock);

@@ -1,5 +1,6 @@
 #include "app/clock.h"
 #include "settings/settings.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,17 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QByteArray Nested(int depth) {
     return "<VelkChat><Setings><General><NickOptions>" + QByteArray("<a>").repeated(depth) + "3" +
