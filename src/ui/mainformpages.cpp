@@ -72,7 +72,11 @@ void MainFormPages::ConnectPages() {
             return;
         ChatPageView* view = m_views[size_t(index)];
         m_views.erase(m_views.begin() + index);
+        // The tab control picks a neighbour of the removed tab; the core decides the active page, and the
+        // control shows the core's choice.
+        const QSignalBlocker blocker(m_mainPageControl);
         m_mainPageControl->removeTab(index);
+        m_mainPageControl->setCurrentIndex(m_core.pages().ActivePage());
         view->deleteLater();
     });
     connect(&pages, &ChatPages::pageReset, this, [this, &pages](int index) {

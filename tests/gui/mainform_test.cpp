@@ -177,3 +177,35 @@ TEST(MainForm, AnInvitationIsAnsweredByItsLinkOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// The core's active page is the one the window shows: closing a page never lets the tab control pick a
+// neighbour behind the core's back (the board's neighbour would publish the next line as a board entry).
+TEST_F(OneWindow, ClosingTheLastChannelLeavesMainActiveAndTheNextLineGoesThere) {
+    Type(form.Memo1(), "/join games");
+    ASSERT_EQ(form.MainPageControl()->count(), 3);
+    ASSERT_EQ(core.pages().ActivePage(), 2);
+    ASSERT_TRUE(net.Settle());
+    const auto boardPayloads = [this] {
+        int count = 0;
+        for (const QByteArray& payload : net[0].payloads)
+            count += payload.startsWith("BORD");
+        return count;
+    };
+    const int boardBefore = boardPayloads();
+
+    QTest::keyClick(form.Memo1(), Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_EQ(form.MainPageControl()->count(), 2);
+    EXPECT_EQ(core.pages().ActivePage(), ChatPages::kMain);
+    EXPECT_EQ(form.MainPageControl()->currentIndex(), ChatPages::kMain);
+
+    net[0].clock.Advance(2000);
+    Type(form.Memo1(), "dupa inchidere");
+    ASSERT_TRUE(WaitFor([&] { return form.PageView(0)->toPlainText().contains("dupa inchidere"); }));
+    ASSERT_TRUE(net.Settle());
+    EXPECT_EQ(boardPayloads(), boardBefore);
+    EXPECT_EQ(core.pages().ActivePage(), ChatPages::kMain);
+}
+
+} // namespace
