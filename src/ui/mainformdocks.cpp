@@ -3,6 +3,7 @@
 #include "app/chatcore.h"
 #include "app/mainwindowlayout.h"
 #include "settings/settingids.h"
+#include "ui/taskbarbutton.h"
 #include "ui/velkicons.h"
 
 #include <QAction>
@@ -121,6 +122,7 @@ void MainFormDocks::ApplyMuteButton() {
 void MainFormDocks::ApplyTaskbarButton() {
     // Without a taskbar button there is nothing to minimise to: the box goes and hiding uses the tray.
     const bool taskbar = m_core.settings().GetBool(SettingId::ShowInTaskbar);
+    TaskbarButton::Apply(&m_window, taskbar);
     const Qt::WindowFlags wanted = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
     if ((m_window.windowFlags() & wanted) == wanted &&
@@ -131,6 +133,11 @@ void MainFormDocks::ApplyTaskbarButton() {
     m_window.setWindowFlag(Qt::WindowMinimizeButtonHint, taskbar);
     if (wasVisible)
         m_window.show();
+}
+
+void MainFormDocks::Showing() {
+    // Window managers drop the state of a withdrawn window: each mapping carries it again.
+    TaskbarButton::Apply(&m_window, m_core.settings().GetBool(SettingId::ShowInTaskbar));
 }
 
 void MainFormDocks::ApplyListPanelTabs() {

@@ -45,6 +45,8 @@ public:
     void ApplyStoredGeometry();
     void ApplyMuteButton();
     void StoreGeometry();
+    // The window is about to be mapped (every show).
+    void Showing();
     // The first show: the window is on top as stored and the bars go where they were.
     void FirstShow();
     // The window moved: it snaps to the work area's edges.

@@ -297,6 +297,7 @@ void TVELKMainForm::moveEvent(QMoveEvent* event) {
 }
 
 void TVELKMainForm::showEvent(QShowEvent* event) {
+    m_docks->Showing();
     QMainWindow::showEvent(event);
     if (!m_firstShow)
         return;
