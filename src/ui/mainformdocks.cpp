@@ -60,7 +60,7 @@ void MainFormDocks::AddQuickButtons(QToolBar* quick) {
         ApplyCompactMode();
     });
     ApplyMuteButton();
-    SetToggleIcon(m_btnOnTop, "ontop-on", "ontop-off", m_core.settings().GetBool(SettingId::Alwaysontop));
+    ApplyOnTopButton();
 
     auto* align = new QMenu(&m_window);
     const auto group = [this, align](const QString& title, int id, const QStringList& items, int modulo) {
@@ -117,6 +117,19 @@ void MainFormDocks::ToggleSetting(int id, QAction* action, const char* on, const
 
 void MainFormDocks::ApplyMuteButton() {
     SetToggleIcon(m_btnMute, "sound-off", "sound-on", m_core.settings().GetBool(SettingId::MuteSound));
+}
+
+void MainFormDocks::ApplyOnTopButton() {
+    SetToggleIcon(m_btnOnTop, "ontop-on", "ontop-off", m_core.settings().GetBool(SettingId::Alwaysontop));
+}
+
+void MainFormDocks::ApplyStoredTabs() {
+    Settings& settings = m_core.settings();
+    // Without the network list its tab is out of reach: the users stay.
+    if (!settings.GetBool(SettingId::DisableNet))
+        m_parts.pageControlLista->setCurrentIndex(
+            std::clamp(settings.GetInt(SettingId::MainWndTop + 8), 0, 1));
+    m_parts.pageControlInbox->setCurrentIndex(std::clamp(settings.GetInt(SettingId::MainWndTop + 9), 0, 1));
 }
 
 void MainFormDocks::ApplyTaskbarButton() {
@@ -230,13 +243,13 @@ void MainFormDocks::ApplyStoredGeometry() {
 
 void MainFormDocks::StoreGeometry() {
     Settings& settings = m_core.settings();
-    const QRect geometry = m_window.geometry();
-    if (!m_window.isMaximized()) {
-        settings.SetSetting(SettingId::MainWndTop, geometry.top());
-        settings.SetSetting(SettingId::MainWndTop + 1, geometry.left());
-        settings.SetSetting(SettingId::MainWndTop + 2, geometry.width());
-        settings.SetSetting(SettingId::MainWndTop + 3, geometry.height());
-    }
+    // The place and size the window has when it is not maximised: the next start opens there.
+    const QRect geometry =
+        m_window.normalGeometry().isValid() ? m_window.normalGeometry() : m_window.geometry();
+    settings.SetSetting(SettingId::MainWndTop, geometry.top());
+    settings.SetSetting(SettingId::MainWndTop + 1, geometry.left());
+    settings.SetSetting(SettingId::MainWndTop + 2, geometry.width());
+    settings.SetSetting(SettingId::MainWndTop + 3, geometry.height());
     settings.SetSetting(SettingId::Maximized, m_window.isMaximized());
     const QList<int> list = m_parts.splitter1->sizes();
     if (list.size() == 2 && list[0] + list[1] > 0)
@@ -268,8 +281,6 @@ void MainFormDocks::FirstShow() {
     place(m_parts.splitter2, settings.GetInt(SettingId::MainWndTop + 5));
     place(m_parts.splitter3, settings.GetInt(SettingId::MainWndTop + 6));
     place(m_parts.splitter4, settings.GetInt(SettingId::MainWndTop + 7));
-    m_parts.pageControlLista->setCurrentIndex(std::clamp(settings.GetInt(SettingId::MainWndTop + 8), 0, 1));
-    m_parts.pageControlInbox->setCurrentIndex(std::clamp(settings.GetInt(SettingId::MainWndTop + 9), 0, 1));
 }
 
 void MainFormDocks::Moved() {

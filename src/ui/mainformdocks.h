@@ -44,10 +44,14 @@ public:
     void ApplyTaskbarButton();
     void ApplyStoredGeometry();
     void ApplyMuteButton();
+    void ApplyOnTopButton();
+    // The active tabs of the list panel and of the inbox as stored.
+    void ApplyStoredTabs();
     void StoreGeometry();
     // The window is about to be mapped (every show).
     void Showing();
-    // The first show: the window is on top as stored and the bars go where they were.
+    // The first show: the window is on top as stored and the bars go where they were (they need the
+    // window's size).
     void FirstShow();
     // The window moved: it snaps to the work area's edges.
     void Moved();

@@ -85,6 +85,7 @@ void MainFormInput::CreateToolBarTools() {
         item->setCheckable(true);
         item->setChecked(m_core.settings().GetBool(id));
         connect(item, &QAction::toggled, this, [this, id](bool on) { m_core.settings().SetSetting(id, on); });
+        m_smileMarks.push_back({item, id});
     };
     check(QStringLiteral("Arata ascunse"), SettingId::SmileShowHidden);
     check(QStringLiteral("Animate"), SettingId::SmileWndAnimate);
@@ -156,6 +157,13 @@ void MainFormInput::CreateEditRow() {
     });
     row->addWidget(history);
     static_cast<QVBoxLayout*>(layout())->addLayout(row, 1);
+}
+
+void MainFormInput::ApplySettings() {
+    for (const SettingMark& mark : m_smileMarks) {
+        const QSignalBlocker blocker(mark.item);
+        mark.item->setChecked(m_core.settings().GetBool(mark.id));
+    }
 }
 
 QAction* MainFormInput::FormatButton(MarkupEditing::Format format) const {

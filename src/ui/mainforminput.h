@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 class ChatCore;
 class InputBox;
@@ -29,6 +30,8 @@ public:
     void OpenSmileyWindow();
     // Typing on a page or a list continues at the end of the input.
     void AppendToInput(const QString& text);
+    // The marks that show settings, once the settings are read.
+    void ApplySettings();
 
 Q_SIGNALS:
     // The toolbar's context menu was asked for (the tray's menu shows there).
@@ -46,5 +49,10 @@ private:
     QAction* m_toolItalic = nullptr;
     QAction* m_toolUnderline = nullptr;
     QAction* m_toolAutoScroll = nullptr;
+    struct SettingMark {
+        QAction* item;
+        int id;
+    };
+    std::vector<SettingMark> m_smileMarks; // the smiley menu's check items
     QPointer<TFormInsert> m_insertDialogs[3];
 };

@@ -251,9 +251,12 @@ void TVELKMainForm::ApplyWindowSettings() {
     m_docks->ApplyTaskbarButton();
     m_docks->ApplyCompactMode();
     m_docks->ApplyStoredGeometry();
+    m_docks->ApplyStoredTabs();
     m_docks->ApplyMuteButton();
+    m_docks->ApplyOnTopButton();
     m_docks->ApplyTranslucency();
     m_docks->ApplyDockLayout();
+    m_input->ApplySettings();
     // A key taken by another program is given up for this run; the default is tried again next time.
     if (!m_hotKey.SetShortcut(GlobalHotKey::Parse(m_core.settings().GetSetting(SettingId::HotKey))))
         m_core.settings().SetSetting(SettingId::HotKey, QString());
