@@ -82,7 +82,11 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
             m_core.ApplicationEvents1Deactivate();
     });
     m_core.mainTimer().tasks.userIsLooking = [this] { return UserIsLooking(); };
-    m_core.localUser().notLooking = [this] { return !UserIsLooking(); };
+    // Looking at any window of the program counts (a dialog, the smiley window), as long as the main
+    // window is up.
+    m_core.localUser().notLooking = [this] {
+        return !isVisible() || isMinimized() || QGuiApplication::applicationState() != Qt::ApplicationActive;
+    };
     m_core.commandLine().focusedUser = [this] { return m_userTree->FocusedDisplayName(); };
 
     // Window keys are seen before the focused control.
@@ -99,6 +103,8 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
 TVELKMainForm::~TVELKMainForm() {
     qApp->removeEventFilter(m_keys);
     m_core.commandLine().focusedUser = nullptr;
+    m_core.localUser().notLooking = nullptr;
+    m_core.mainTimer().tasks.userIsLooking = nullptr;
     m_core.settings().SetGatherer(Settings::GatherStep::WindowGeometry, nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QTabWidget>
@@ -206,6 +207,35 @@ TEST_F(OneWindow, ClosingTheLastChannelLeavesMainActiveAndTheNextLineGoesThere) 
     ASSERT_TRUE(net.Settle());
     EXPECT_EQ(boardPayloads(), boardBefore);
     EXPECT_EQ(core.pages().ActivePage(), ChatPages::kMain);
+}
+
+} // namespace
+
+namespace {
+
+// The user is looking while any window of the program has the focus and the main window is up: another
+// window of the program in front (one with its own taskbar button, like a message window) is no reason to
+// tell the peers otherwise.
+TEST_F(OneWindow, LookingAtAnyWindowOfTheProgramCountsAsLooking) {
+    form.ShowMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(core.localUser().ZzzzDigit(), QString("0"));
+    ASSERT_TRUE(net.Settle());
+    const int away = net[0].Count("COMD/ZZZZ1");
+
+    QDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_FALSE(form.isActiveWindow());
+    EXPECT_EQ(core.localUser().ZzzzDigit(), QString("0"));
+    ASSERT_TRUE(net.Settle());
+    EXPECT_EQ(net[0].Count("COMD/ZZZZ1"), away);
+    dialog.hide();
+
+    // The main window out of sight: not looking, whatever has the focus.
+    form.HideMainWindow();
+    EXPECT_EQ(core.localUser().ZzzzDigit(), QString("1"));
 }
 
 } // namespace
