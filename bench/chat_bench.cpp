@@ -118,4 +118,27 @@ void BM_ReceiveDispatchAppend(benchmark::State& state) {
 }
 BENCHMARK(BM_ReceiveDispatchAppend)->Arg(0)->Arg(1);
 
+// A flood of 1 KB lines into one log rotated every 64 KB, all logs held to 8 MB: once the bound is reached
+// every 64 KB rotate and every ~800 KB the oldest files go. The cost per line must stay that of an append.
+void BM_LogFloodAtTheBound(benchmark::State& state) {
+    Chat chat;
+    QTemporaryDir logs;
+    chat.settings.SetSetting(SettingId::LogsDir, logs.path() + QLatin1Char('/'));
+    chat.settings.SetSetting(SettingId::LogOption1, false);
+    chat.settings.SetSetting(SettingId::LogSize, 64);
+    chat.settings.SetSetting(SettingId::LogMaxTotalSize, 8);
+    ChatLog log(chat.settings, chat.clock, chat.catalogue, chat.pages);
+    const QString line = QStringLiteral("<font color=\"#000000\">") + QString(1000, QLatin1Char('x')) +
+                         QStringLiteral("</font><br>");
+    // Fill up to the bound first, so the loop measures the steady state.
+    for (int i = 0; i < 9 * 1024; ++i)
+        log.WriteLog(line, ChatPages::kMain);
+    for (auto _ : state)
+        log.WriteLog(line, ChatPages::kMain);
+    if (log.quota().Total() > 8 * 1024 * 1024)
+        state.SkipWithError("the logs passed their bound");
+    state.SetBytesProcessed(state.iterations() * line.size());
+}
+BENCHMARK(BM_LogFloodAtTheBound);
+
 } // namespace

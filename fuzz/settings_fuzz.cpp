@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             file.write(bytes);
     }
     settings.Load(path);
+    // A file that could not be read was moved aside to a name of its own: gone again, or they pile up.
+    if (!settings.MovedAsidePath().isEmpty())
+        QFile::remove(settings.MovedAsidePath());
 
     settings.GetSetting(1000);
     settings.GetInt(2400);

@@ -1,15 +1,21 @@
 #include "app/chatcore.h"
 #include "app/clock.h"
+#include "chat/chataddress.h"
 #include "net/envelope.h"
 #include "net/frame.h"
 #include "settings/settingids.h"
+#include "ui/chatpageview.h"
 #include "ui/velkmainform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <string>
@@ -88,6 +94,152 @@ void BM_MainWindowUnderChatFlood(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MainWindowUnderChatFlood)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// What a hostile peer sends: 0 a line of 3000 quotations, 1 a line naming one picture in new spellings,
+// 2 an invitation into a channel with a 1000-character name.
+QByteArray HostilePayload(int kind, int n, const QByteArray& picture) {
+    const QByteArray number = QByteArray::number(n);
+    if (kind == 0)
+        return "TEXT0" + number + " " + QByteArray("[QUOTE]x[/QUOTE]").repeated(3000);
+    if (kind == 1) {
+        QByteArray line = "TEXT0";
+        for (int i = 0; line.size() < 100; ++i)
+            line += "[IMG]" + (i % 2 ? QByteArray(picture).replace("/", "//") : picture) + "?" + number +
+                    "x" + QByteArray::number(i) + "[/IMG]";
+        return line;
+    }
+    return "COMD/INVITE" + CountedName("#flood" + number + "-" + QByteArray(1000, 'c')) + CountedName({});
+}
+
+// A page filled with a hostile peer's lines (as many as it keeps, 200), and the flood goes on, one line
+// every 20 ms when the window lets it. Every 300 ms the user's own line is appended; the time until the page
+// is painted with it is the figure: typed_mean_ms and typed_max_ms.
+void BM_TypedLineUnderHostileFlood(benchmark::State& state) {
+    const int kind = int(state.range(0));
+    const int fill = int(state.range(1));
+    constexpr int kTyped = 20;
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        QFile options(folder.filePath("VELKOptions.xml"));
+        if (!options.open(QIODevice::WriteOnly))
+            state.SkipWithError("no program folder");
+        options.write("<VelkChat><Setings><Connection><UDPPort>47660</UDPPort><TCPPort>47661</TCPPort>"
+                      "<Binding>127.0.0.1</Binding><BroadcastList>127.0.0.1</BroadcastList></Connection>"
+                      "</Setings></VelkChat>");
+        options.close();
+        const QByteArray picture = folder.filePath("picture.png").toUtf8();
+        QImage image(1024, 1024, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(QString::fromUtf8(picture), "PNG");
+        SystemClock clock;
+        ChatCore core(folder.path(), clock);
+        TVELKMainForm form(core);
+        core.FormCreate();
+        form.show();
+        ChatPageView* view = form.PageView(ChatPages::kMain);
+        const QByteArray key = core.settings().GetSetting(SettingId::BroadcastKey).toUtf8();
+        int sent = 0;
+        const auto hostile = [&] {
+            const QByteArray frame =
+                BuildFrame({"flood", "FLOODPC", "flood", HostilePayload(kind, sent++, picture)});
+            core.network().link().ReceiveDatagram(SealEnvelope(Scramble(frame), key),
+                                                  QStringLiteral("127.0.0.9"));
+        };
+        QElapsedTimer fillTime;
+        fillTime.start();
+        while (sent < fill) {
+            hostile();
+            QCoreApplication::processEvents();
+        }
+        view->Flush();
+        const double fillSeconds = double(fillTime.elapsed()) / 1000.0;
+
+        // The typed line is shown once its text is in the document and the page was painted after that.
+        QString marker;
+        QElapsedTimer sinceAppend;
+        bool inDocument = false;
+        std::vector<double> latencies;
+        const QMetaObject::Connection watchDocument =
+            QObject::connect(view->document(), &QTextDocument::contentsChange, view, [&](int from, int, int) {
+                if (marker.isEmpty() || inDocument)
+                    return;
+                // The edit's paragraphs, table cells of quotations included, from the end back to its start.
+                for (QTextBlock block = view->document()->lastBlock();
+                     block.isValid() && block.position() >= from; block = block.previous())
+                    if (block.text().contains(marker)) {
+                        inDocument = true;
+                        return;
+                    }
+            });
+        struct PaintWatch : QObject {
+            std::function<void()> painted;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Paint)
+                    painted();
+                return false;
+            }
+        } watch;
+        watch.painted = [&] {
+            if (!inDocument)
+                return;
+            latencies.push_back(double(sinceAppend.nsecsElapsed()) / 1e6);
+            marker.clear();
+            inDocument = false;
+            if (int(latencies.size()) == kTyped)
+                QCoreApplication::exit(0);
+        };
+        view->viewport()->installEventFilter(&watch);
+        QTimer flood;
+        flood.setInterval(20);
+        QObject::connect(&flood, &QTimer::timeout, hostile);
+        QTimer typing;
+        typing.setInterval(300);
+        int typed = 0;
+        QObject::connect(&typing, &QTimer::timeout, [&] {
+            if (!marker.isEmpty())
+                return; // the last one is not shown yet
+            marker = QStringLiteral("typed-line-%1").arg(++typed);
+            sinceAppend.start();
+            core.pages().AppendLine(marker, ChatPages::kMain, QStringLiteral("&lt;me&gt; "), ChatPages::Own);
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        guard.start(120000);
+        flood.start();
+        typing.start();
+        QElapsedTimer run;
+        run.start();
+        if (qApp->exec() != 0)
+            state.SkipWithError("typed lines not shown within two minutes");
+        guard.stop();
+        flood.stop();
+        typing.stop();
+        view->viewport()->removeEventFilter(&watch);
+        QObject::disconnect(watchDocument);
+        state.SetIterationTime(double(run.elapsed()) / 1000.0);
+        std::sort(latencies.begin(), latencies.end());
+        double sum = 0;
+        for (const double latency : latencies)
+            sum += latency;
+        state.counters["typed_mean_ms"] = latencies.empty() ? 0 : sum / double(latencies.size());
+        state.counters["typed_median_ms"] = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+        state.counters["typed_max_ms"] = latencies.empty() ? 0 : latencies.back();
+        state.counters["fill_s"] = fillSeconds;
+        state.counters["hostile_lines"] = double(sent);
+        state.counters["page_lines"] = double(view->LineCount());
+        state.counters["rss_mb"] = double(ResidentKb()) / 1024.0;
+    }
+}
+// Arguments: kind (0 quotations, 1 picture spellings, 2 invitations), lines filling the page first.
+BENCHMARK(BM_TypedLineUnderHostileFlood)
+    ->ArgNames({"kind", "fill"})
+    ->Args({0, 200})
+    ->Args({1, 200})
+    ->Args({2, 200})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

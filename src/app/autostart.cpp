@@ -1,9 +1,10 @@
 #include "app/autostart.h"
 
+#include "app/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 constexpr auto kEntryName = "/VelkChat.desktop";
@@ -52,11 +53,7 @@ bool Autostart::IsEnabledIn(const QString& folder) {
 bool Autostart::EnableIn(const QString& folder, const QString& programFile) {
     if (!QDir().mkpath(folder))
         return false;
-    QSaveFile file(folder + QLatin1String(kEntryName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(EntryText(programFile));
-    return file.commit();
+    return SafeFile::WriteAtomically(folder + QLatin1String(kEntryName), EntryText(programFile));
 }
 
 bool Autostart::DisableIn(const QString& folder) {

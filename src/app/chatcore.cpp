@@ -95,8 +95,8 @@ void ChatCore::NewModeMessageClick(int mode) {
         m_localUser.NewModeMessage(mode, text->trimmed());
 }
 
-void ChatCore::OpenLog(const QString& caption) {
-    OpenDocument(m_chatLog.LogPath(caption));
+void ChatCore::OpenLog(const QString& caption, int kind) {
+    OpenDocument(m_chatLog.LogPath(caption, kind));
 }
 
 void ChatCore::ExploraLOG1() {
@@ -214,6 +214,18 @@ void ChatCore::CreateFolders() {
 
 void ChatCore::LoadSettings() {
     m_settings.Load(m_programFolder + QLatin1String(Startup::kSettingsFileName));
+}
+
+QString ChatCore::StartupNotice() const {
+    if (!m_settings.LoadedDamagedFile())
+        return {};
+    const QString name = QLatin1String(Startup::kSettingsFileName);
+    if (m_settings.MovedAsidePath().isEmpty())
+        return QStringLiteral("%1 could not be read and is left as it is; the settings start from their "
+                              "defaults and will not be saved over it.")
+            .arg(m_settings.FilePath());
+    return QStringLiteral("%1 could not be read. It was kept as %2; the settings start from their defaults.")
+        .arg(name, m_settings.MovedAsidePath());
 }
 
 void ChatCore::LoadSmileysAndArchive() {

@@ -56,6 +56,9 @@ public:
     void ExitChat();
 
     bool ClosingForReal() const { return m_closingForReal; }
+    // What the person must hear once after the start, empty when nothing: the settings file could not be
+    // read and was moved aside (or left alone) while the settings start from their defaults.
+    QString StartupNotice() const;
     bool NetworkStarted() const { return m_networkStarted; }
 
     Settings& settings() { return m_settings; }
@@ -75,8 +78,9 @@ public:
 
     // "Mesaj nou" on a mode's menu: asks for the text, starting from the mode's latest message.
     void NewModeMessageClick(int mode);
-    // The log of a page caption (this month's when logs go by month), and the log folder itself.
-    void OpenLog(const QString& caption);
+    // The log of a page of that caption and kind (this month's when logs go by month), and the log folder
+    // itself.
+    void OpenLog(const QString& caption, int kind = TChannelData::OpenChannel);
     void ExploraLOG1();
     // Runs a main-window key whose effect is decided here (pages, users, help, exit); false for the
     // window's own (layout, menus, the user list's focus).

@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
+#include "app/safefile.h"
+#include "settings/settings.h"
+
 #include <QDir>
-#include <QFile>
 #include <pugixml.hpp>
 
 namespace Startup {
@@ -16,19 +18,19 @@ QString NormaliseProgramFolder(const QString& folder) {
 
 bool BootstrapSettingsFile(const QString& programFolder) {
     const QString path = programFolder + QLatin1String(kSettingsFileName);
-    if (QFile::exists(path))
+    // Whatever is there (even a link or a pipe) is the settings loader's to judge.
+    if (SafeFile::Exists(path))
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return QFile::exists(path);
-    const QByteArray root = "<VelkChat></VelkChat>";
-    return file.write(root) == root.size();
+    return SafeFile::CreateNew(path, "<VelkChat></VelkChat>") || SafeFile::Exists(path);
 }
 
 QString ReadPortPair(const QString& programFolder) {
     pugi::xml_document doc;
-    const QByteArray path = QFile::encodeName(programFolder + QLatin1String(kSettingsFileName));
-    doc.load_file(path.constData());
+    // A pipe or a device in the file's place must not hang the start; the ports then take their defaults.
+    const SafeFile::ReadResult read =
+        SafeFile::ReadRegular(programFolder + QLatin1String(kSettingsFileName), Settings::kMaxFileSize);
+    if (read.status == SafeFile::ReadStatus::Ok)
+        doc.load_buffer(read.data.constData(), static_cast<size_t>(read.data.size()));
     const pugi::xml_node connection = doc.document_element().child("Setings").child("Connection");
     const pugi::xml_node udp = connection.child("UDPPort");
     const pugi::xml_node tcp = connection.child("TCPPort");

@@ -1,5 +1,6 @@
 #include "chat/smileycatalogue.h"
 
+#include "app/safefile.h"
 #include "chat/markuprenderer.h"
 #include "chat/smileycodes.h"
 #include "settings/settingids.h"
@@ -8,9 +9,7 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -24,7 +23,6 @@ const QString kRowBreak = QStringLiteral("</table></td></tr><tr><td align=\"cent
 // Whitespace-only text is kept when it is an element's only content: the window shows the text unchanged.
 constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
-using XmlText::ByteArrayWriter;
 using XmlText::IsText;
 using XmlText::TextContent;
 
@@ -81,14 +79,9 @@ void RemoveSubtree(pugi::xml_node element) {
 
 // Reads at most the size limit; anything that is not a plain file (a pipe, a device) is not opened.
 bool ReadCatalogue(const QString& path, QByteArray& data) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > SmileyCatalogue::kMaxFileSize)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    data = file.read(SmileyCatalogue::kMaxFileSize + 1);
-    return data.size() <= SmileyCatalogue::kMaxFileSize;
+    SafeFile::ReadResult read = SafeFile::ReadRegular(path, SmileyCatalogue::kMaxFileSize);
+    data = std::move(read.data);
+    return read.status == SafeFile::ReadStatus::Ok;
 }
 
 // The names of the folder's files with one of the extensions, sorted as a person reads them.
@@ -142,7 +135,7 @@ void SmileyCatalogue::LoadSmileys() {
     QByteArray data;
     if (!ReadCatalogue(FilePath(), data) ||
         !m_doc.load_buffer(data.constData(), static_cast<size_t>(data.size()), kParseFlags) ||
-        !m_doc.document_element())
+        !m_doc.document_element() || !XmlText::DepthWithin(m_doc))
         ResetToEmpty();
     BuildCodes();
     Q_EMIT smileysChanged();
@@ -163,17 +156,9 @@ void SmileyCatalogue::BuildCodes() {
 }
 
 void SmileyCatalogue::SaveSmileys() {
-    QByteArray bytes;
-    ByteArrayWriter writer(bytes);
-    m_doc.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
     QDir().mkpath(m_smileyFolder);
-    QSaveFile file(FilePath());
-    if (file.open(QIODevice::WriteOnly)) {
-        if (file.write(bytes) == bytes.size())
-            file.commit();
-        else
-            file.cancelWriting();
-    }
+    // Indented as the shipped catalogue is: loading refuses deep documents, so the indent stays small.
+    SafeFile::WriteAtomically(FilePath(), XmlText::Serialise(m_doc, "  "));
     Q_EMIT smileysChanged();
 }
 

@@ -104,9 +104,11 @@ int main(int argc, char* argv[]) {
     });
 
     core.FormCreate();
+    // Status goes to standard error so standard output carries only page lines (or JSON).
+    if (const QString notice = core.StartupNotice(); !notice.isEmpty())
+        std::fprintf(stderr, "velkchat-cli: %s\n", qPrintable(notice));
     if (!core.NetworkStarted())
         return 1;
-    // Status goes to standard error so standard output carries only page lines (or JSON).
     std::fprintf(stderr, "%s running in %s\n", Version::kMainCaption, qPrintable(folder));
     return app.exec();
 }

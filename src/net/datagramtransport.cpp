@@ -11,6 +11,9 @@
 #include <QUdpSocket>
 #include <QVariant>
 #include <algorithm>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcNet, "velk.net")
 
@@ -40,6 +43,29 @@ QNetworkInterface InterfaceOf(const QHostAddress& address) {
         }
     }
     return inSubnet;
+}
+
+// A receive-only UDP socket on the any address and the port that hears only the named interface; -1 when
+// it cannot be had. Shared like the other sockets, so several peers of one machine may each have one.
+int BindAnyOnInterface(const QString& interfaceName, quint16 port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const int on = 1;
+    const QByteArray name = interfaceName.toLocal8Bit();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    // The interface is set before the bind, so nothing from another interface ever queues up here; the
+    // packet information tells the broadcasts apart from unicast datagrams.
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+        ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.constData(), socklen_t(name.size())) == 0 &&
+        ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) == 0 &&
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
 }
 
 QString SourceText(const QHostAddress& address) {
@@ -106,18 +132,51 @@ bool DatagramTransport::OpenBroadcast(quint16 udpPort) {
     m_udpServer = new QUdpSocket(this);
     const auto bindMode = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
     const QHostAddress binding = ParseIpv4(m_settings.GetSetting(SettingId::Binding));
-    if (binding.isNull() || !m_udpServer->bind(binding, udpPort, bindMode)) {
-        // The stored address is not ours (any more): bind everywhere and remember that for the next start.
+    bool bound = !binding.isNull() && m_udpServer->bind(binding, udpPort, bindMode);
+    if (bound && binding != kAnyAddress)
+        bound = OpenInterfaceReceiver(binding, udpPort);
+    if (!bound) {
+        // The stored address is not ours (any more), or its interface cannot be heard: bind everywhere and
+        // remember that for the next start.
         qCInfo(lcNet) << "binding" << m_settings.GetSetting(SettingId::Binding)
                       << "failed, using all interfaces";
         m_settings.SetSetting(SettingId::Binding, kAnyText);
         delete m_udpServer;
+        delete m_interfaceReceiver;
+        m_interfaceReceiver = nullptr;
         m_udpServer = new QUdpSocket(this);
         if (!m_udpServer->bind(kAnyAddress, udpPort, bindMode))
             return false;
     }
     m_udpServer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferSize);
     connect(m_udpServer, &QUdpSocket::readyRead, this, [this] { ReadPending(m_udpServer); });
+    return true;
+}
+
+// A socket bound to a unicast address receives nothing sent to a broadcast address. The broadcasts of the
+// chosen interface come in here; m_udpServer keeps receiving what is sent to the address itself and sends.
+bool DatagramTransport::OpenInterfaceReceiver(const QHostAddress& binding, quint16 udpPort) {
+    const QNetworkInterface iface = InterfaceOf(binding);
+    if (!iface.isValid())
+        return false;
+    const int fd = BindAnyOnInterface(iface.name(), udpPort);
+    if (fd < 0)
+        return false;
+    m_interfaceReceiver = new QUdpSocket(this);
+    if (!m_interfaceReceiver->setSocketDescriptor(fd, QAbstractSocket::BoundState, QIODevice::ReadOnly)) {
+        ::close(fd);
+        return false;
+    }
+    m_interfaceReceiver->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferSize);
+    m_interfaceBroadcasts = {QHostAddress(QHostAddress::Broadcast)};
+    for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+        bool ok = false;
+        const quint32 ip = entry.ip().toIPv4Address(&ok);
+        const quint32 mask = entry.netmask().toIPv4Address();
+        if (ok && mask != 0xFFFFFFFFu)
+            m_interfaceBroadcasts.push_back(QHostAddress(ip | ~mask));
+    }
+    connect(m_interfaceReceiver, &QUdpSocket::readyRead, this, [this] { ReadPending(m_interfaceReceiver); });
     return true;
 }
 
@@ -162,7 +221,10 @@ bool DatagramTransport::OpenServerSocket(quint16 tcpPort) {
 
 void DatagramTransport::Close() {
     m_open = false;
-    for (QUdpSocket** socket : {&m_udpServer, &m_mcastClient, &m_mcastServer}) {
+    m_interfaceBroadcasts.clear();
+    for (std::deque<size_t>& recent : m_recent)
+        recent.clear();
+    for (QUdpSocket** socket : {&m_udpServer, &m_interfaceReceiver, &m_mcastClient, &m_mcastServer}) {
         if (*socket) {
             (*socket)->disconnect(this);
             (*socket)->close();
@@ -182,11 +244,35 @@ void DatagramTransport::ReadPending(QUdpSocket* socket) {
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (datagram.data().isEmpty())
             continue;
+        // Only broadcasts through the interface receiver: a unicast datagram that lands there was sent to
+        // another address of the interface, one that no peer bound.
+        if (socket == m_interfaceReceiver && !datagram.destinationAddress().isNull() &&
+            std::find(m_interfaceBroadcasts.begin(), m_interfaceBroadcasts.end(),
+                      datagram.destinationAddress()) == m_interfaceBroadcasts.end())
+            continue;
+        if (m_interfaceReceiver && CameThroughTheOtherSocket(socket, datagram))
+            continue;
         Q_EMIT datagramReceived(datagram.data(), SourceText(datagram.senderAddress()));
         // A handler may have reset the connection; the socket is then gone.
-        if (socket != m_udpServer && socket != m_mcastClient)
+        if (socket != m_udpServer && socket != m_interfaceReceiver && socket != m_mcastClient)
             return;
     }
+}
+
+// A send to a broadcast address and to this peer's own address puts one copy into each socket. Draining
+// one socket before the other can put other datagrams between the copies, and the receive path only drops
+// a copy that follows the first directly, so the second copy is dropped here. Remembering as many
+// datagrams as a full receive buffer holds covers the widest gap.
+bool DatagramTransport::CameThroughTheOtherSocket(QUdpSocket* socket, const QNetworkDatagram& datagram) {
+    constexpr size_t kRemembered = 256;
+    const size_t key = qHashMulti(QHashSeed::globalSeed(), datagram.senderAddress(), datagram.data());
+    const size_t own = socket == m_interfaceReceiver ? 1 : 0;
+    const std::deque<size_t>& other = m_recent[1 - own];
+    const bool copy = std::find(other.begin(), other.end(), key) != other.end();
+    m_recent[own].push_back(key);
+    if (m_recent[own].size() > kRemembered)
+        m_recent[own].pop_front();
+    return copy;
 }
 
 QList<QByteArray> DatagramTransport::SplitTargets(const QByteArray& targets) {

@@ -4,8 +4,11 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QStringList>
+#include <array>
+#include <deque>
 #include <vector>
 
+class QNetworkDatagram;
 class QTcpServer;
 class QUdpSocket;
 class Settings;
@@ -58,9 +61,11 @@ Q_SIGNALS:
 
 private:
     bool OpenBroadcast(quint16 udpPort);
+    bool OpenInterfaceReceiver(const QHostAddress& binding, quint16 udpPort);
     bool OpenMulticast(quint16 udpPort);
     bool OpenServerSocket(quint16 tcpPort);
     void ReadPending(QUdpSocket* socket);
+    bool CameThroughTheOtherSocket(QUdpSocket* socket, const QNetworkDatagram& datagram);
     static QList<QByteArray> SplitTargets(const QByteArray& targets);
 
     Settings& m_settings;
@@ -68,6 +73,11 @@ private:
     Mode m_mode = Mode::Broadcast;
     bool m_open = false;
     QUdpSocket* m_udpServer = nullptr;
+    // With a chosen Binding: the broadcasts of that address's interface, which m_udpServer cannot hear.
+    QUdpSocket* m_interfaceReceiver = nullptr;
+    std::vector<QHostAddress> m_interfaceBroadcasts;
+    // Hashes of source and text of the last datagrams through m_udpServer [0] and m_interfaceReceiver [1].
+    std::array<std::deque<size_t>, 2> m_recent;
     QUdpSocket* m_mcastClient = nullptr;
     QUdpSocket* m_mcastServer = nullptr;
     QTcpServer* m_serverSocket1 = nullptr;

@@ -8,9 +8,9 @@
 #include "net/events.h"
 #include "net/frame.h"
 #include "net/network.h"
-#include "services/velkutils.h"
 #include "presence/localuser.h"
 #include "presence/unituserlist.h"
+#include "services/velkutils.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
 

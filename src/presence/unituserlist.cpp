@@ -1,5 +1,7 @@
 #include "presence/unituserlist.h"
 
+#include "presence/usergroupcommands.h"
+
 #include "lang/catalogue.h"
 #include "net/messagefilter.h"
 #include "settings/settingids.h"
@@ -10,7 +12,6 @@
 namespace {
 
 constexpr int kCatalogueUserCount = 25;
-constexpr qsizetype kMaxGroupNameLength = 30;
 const QString kBuiltInDefaultGroup = QStringLiteral("VelkChat");
 
 // ASCII letters fold to upper case, so "_" and "[" sort after every letter; any other unit is mapped so that
@@ -75,21 +76,12 @@ QString GroupKey(const TBasicUserData& user) {
     return user.nick + QLatin1Char('_') + user.computer;
 }
 
-// Cuts to at most max UTF-16 units without leaving half of a surrogate pair.
-QString CutText(const QString& text, qsizetype max) {
-    if (text.size() <= max)
-        return text;
-    qsizetype end = max;
-    if (end > 0 && text.at(end - 1).isHighSurrogate())
-        --end;
-    return text.left(end);
-}
-
 } // namespace
 
 UnitUserList::UnitUserList(Settings& settings, const Catalogue& catalogue, MessageFilter& filter,
                            QObject* parent)
-    : QObject(parent), m_settings(settings), m_catalogue(catalogue), m_filter(filter) {}
+    : QObject(parent), m_settings(settings), m_catalogue(catalogue), m_filter(filter),
+      m_groupCommands(std::make_unique<UserGroupCommands>(*this)) {}
 
 UnitUserList::~UnitUserList() = default;
 
@@ -533,150 +525,6 @@ void UnitUserList::NotifyChanged(TBasicUserData* user) {
 
 void UnitUserList::StoreGroup(const TBasicUserData& user, const QString& groupName) {
     m_settings.SetSetting(SettingId::UserGroup, groupName, GroupKey(user));
-}
-
-bool UnitUserList::NewGroup(const QString& name) {
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || FindGroup(trimmed))
-        return false;
-    AddGroup(trimmed);
-    return true;
-}
-
-bool UnitUserList::RenameGroup(Group* group, const QString& newName) {
-    const std::optional<Location> at = Locate(group ? &group->data : nullptr);
-    if (!at || at->user)
-        return false;
-    // The edit field holds at most 30 characters; what it holds is trimmed on commit.
-    const QString name = CutText(newName.trimmed(), kMaxGroupNameLength).trimmed();
-    if (name.isEmpty())
-        return false;
-    // Group names stay unique.
-    if (const Group* other = FindGroup(name); other && other != group)
-        return false;
-    group->data.displayName = name;
-    for (const auto& user : group->users)
-        StoreGroup(*user, name);
-    CheckOrderAround(&group->data);
-    Q_EMIT userChanged(group->data);
-    return true;
-}
-
-bool UnitUserList::MoveToGroup(TBasicUserData* user, const QString& groupName) {
-    const QString name = groupName.trimmed();
-    const std::optional<Location> from = Locate(user);
-    if (name.isEmpty() || !from || !from->user)
-        return false;
-    Q_EMIT aboutToChangeStructure();
-    std::unique_ptr<TBasicUserData> moving = Detach(*from);
-    Group* target = FindGroup(name);
-    if (!target) {
-        m_groups.push_back(MakeGroup(name));
-        target = m_groups.back().get();
-        CheckOrderAround(&target->data);
-    }
-    target->users.push_back(std::move(moving));
-    StoreGroup(*user, name);
-    CheckOrderAround(user);
-    Q_EMIT structureChanged();
-    return true;
-}
-
-void UnitUserList::MoveCheckedUsers(Group* target) {
-    const std::optional<Location> at = Locate(target ? &target->data : nullptr);
-    if (!at || at->user)
-        return;
-    std::vector<TBasicUserData*> checked;
-    for (const auto& group : m_groups)
-        if (group.get() != target)
-            for (const auto& user : group->users)
-                if (user->checked)
-                    checked.push_back(user.get());
-    if (checked.empty())
-        return;
-    Q_EMIT aboutToChangeStructure();
-    for (TBasicUserData* user : checked) {
-        target->users.push_back(Detach(*Locate(user)));
-        StoreGroup(*user, target->data.displayName);
-    }
-    for (TBasicUserData* user : checked)
-        CheckOrderAround(user);
-    Q_EMIT structureChanged();
-}
-
-// A group dropped on a group goes after it; a group dropped on a user stays where it is. A user dropped on a
-// group becomes its last user; a user dropped on a user goes after it, into its group. Several nodes keep the
-// order in which they are given, and a node dropped on itself stays.
-void UnitUserList::DropNodes(const QList<TBasicUserData*>& nodes, TBasicUserData* target) {
-    if (!Locate(target))
-        return;
-    std::vector<TBasicUserData*> moved;
-    // The next group (or user) goes after the last one placed, so a selection keeps its order.
-    const TBasicUserData* groupAnchor = target;
-    const TBasicUserData* userAnchor = target;
-    bool started = false;
-    for (TBasicUserData* node : nodes) {
-        if (node == target || std::find(moved.begin(), moved.end(), node) != moved.end())
-            continue;
-        const std::optional<Location> from = Locate(node);
-        if (!from || (!from->user && !target->isGroup))
-            continue;
-        if (!started) {
-            Q_EMIT aboutToChangeStructure();
-            started = true;
-        }
-        if (!from->user) {
-            const auto it = m_groups.begin() + static_cast<std::ptrdiff_t>(from->group);
-            std::unique_ptr<Group> group = std::move(*it);
-            m_groups.erase(it);
-            const size_t to = Locate(groupAnchor)->group + 1;
-            m_groups.insert(m_groups.begin() + static_cast<std::ptrdiff_t>(to), std::move(group));
-            groupAnchor = node;
-        } else if (target->isGroup) {
-            std::unique_ptr<TBasicUserData> user = Detach(*from);
-            GroupOf(target)->users.push_back(std::move(user));
-        } else {
-            std::unique_ptr<TBasicUserData> user = Detach(*from);
-            const Location place = *Locate(userAnchor);
-            auto& users = m_groups[place.group]->users;
-            users.insert(users.begin() + static_cast<std::ptrdiff_t>(*place.user) + 1, std::move(user));
-            userAnchor = node;
-        }
-        moved.push_back(node);
-    }
-    if (!started)
-        return;
-    for (TBasicUserData* node : moved) {
-        if (!node->isGroup)
-            StoreGroup(*node, GroupOf(node)->data.displayName);
-        CheckOrderAround(node);
-    }
-    Q_EMIT structureChanged();
-}
-
-void UnitUserList::SetExpanded(Group* group, bool expanded) {
-    const std::optional<Location> at = Locate(group ? &group->data : nullptr);
-    if (!at || at->user)
-        return;
-    group->expanded = expanded;
-    m_settings.SetSetting(SettingId::GroupExpanded, expanded, group->data.displayName);
-    Q_EMIT userChanged(group->data);
-}
-
-// Checking a group checks all its users; the group's own mark only counts while it has none.
-void UnitUserList::SetChecked(TBasicUserData* user, bool checked) {
-    const std::optional<Location> at = Locate(user);
-    if (!at)
-        return;
-    user->checked = checked;
-    if (!at->user)
-        for (const auto& member : m_groups[at->group]->users) {
-            if (member->checked == checked)
-                continue;
-            member->checked = checked;
-            Q_EMIT userChanged(*member);
-        }
-    Q_EMIT userChanged(*user);
 }
 
 // ---- Ignore and filter switches ---------------------------------------------------------------------------

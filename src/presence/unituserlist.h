@@ -13,6 +13,7 @@
 class Catalogue;
 class MessageFilter;
 class Settings;
+class UserGroupCommands;
 
 // The users this peer has heard from, one entry per computer name, in groups the local user arranges. The
 // list is kept sorted as the settings ask; every lookup walks it in list order.
@@ -83,15 +84,8 @@ public:
     void SetGroupOrder(bool descending);
     void SortAll();
 
-    // Groups.
-    bool NewGroup(const QString& name);
-    bool RenameGroup(Group* group, const QString& newName); // at most 30 characters
-    bool MoveToGroup(TBasicUserData* user, const QString& groupName);
-    void MoveCheckedUsers(Group* target);
-    // Drag and drop of the selected rows onto a target row (see the rules in the .cpp).
-    void DropNodes(const QList<TBasicUserData*>& nodes, TBasicUserData* target);
-    void SetExpanded(Group* group, bool expanded);
-    void SetChecked(TBasicUserData* user, bool checked);
+    // The local user's arrangement of groups and check marks.
+    UserGroupCommands& GroupCommands() { return *m_groupCommands; }
 
     // Ignore switches (private messages / everything) and the filter commands.
     static QString IgnoreKey(const TBasicUserData& user); // nick_computer_logon
@@ -117,6 +111,8 @@ Q_SIGNALS:
     void userCountChanged(int count, const QString& text);
 
 private:
+    friend class UserGroupCommands;
+
     struct SortOrder {
         int key = ByDisplayName;
         bool descending = false;
@@ -154,4 +150,5 @@ private:
     // The order the list is known to be sorted by; none after a move broke it (or before any sort).
     std::optional<SortOrder> m_sortedAs;
     int m_shownCount = 0;
+    std::unique_ptr<UserGroupCommands> m_groupCommands;
 };

@@ -2,6 +2,7 @@
 
 #include "lang/catalogue.h"
 #include "presence/unituserlist.h"
+#include "presence/usergroupcommands.h"
 
 namespace {
 
@@ -139,11 +140,11 @@ bool UserListModel::setData(const QModelIndex& index, const QVariant& value, int
     if (!node)
         return false;
     if (role == Qt::CheckStateRole) {
-        m_list.SetChecked(node, value.toInt() == Qt::Checked);
+        m_list.GroupCommands().SetChecked(node, value.toInt() == Qt::Checked);
         return true;
     }
     if (role == Qt::EditRole && node->isGroup)
-        return m_list.RenameGroup(m_list.GroupOf(node), value.toString());
+        return m_list.GroupCommands().RenameGroup(m_list.GroupOf(node), value.toString());
     return false;
 }
 

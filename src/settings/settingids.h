@@ -46,6 +46,7 @@ inline constexpr int FilterWords = 1602;
 inline constexpr int FilterActive1 = 1610; // + place - 1
 inline constexpr int LogsDir = 1700;
 inline constexpr int LogSize = 1701;
+inline constexpr int LogMaxTotalSize = 1702; // MB, all chat logs together
 inline constexpr int CreateLog1 = 1710; // #Main; + 1 private chats, + 2 channels
 inline constexpr int LogOption1 = 1720; // a folder per month
 inline constexpr int LogOption2 = 1721; // rotate past LogSize

@@ -229,6 +229,8 @@ void AddMessagesFiltersLogs(TableBuilder& t) {
 
     t.Add(1700, "Setings/Logs/Dir", T);
     t.Add(1701, "Setings/Logs/LogSize", I, 1024);
+    // Most megabytes all chat logs of the log folder may take together.
+    t.Add(1702, "Setings/Logs/MaxTotalSize", I, 200);
     t.AddNumbered(1710, 4, "Setings/Logs/CreateLog%n", B, kTrue);
     t.AddNumbered(1720, 2, "Setings/Logs/LogOption%n", B, kTrue);
 }

@@ -2,10 +2,9 @@
 
 #include "app/clock.h"
 #include "app/datetimetext.h"
+#include "app/safefile.h"
 #include "settings/xmltext.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -14,9 +13,6 @@
 namespace {
 
 const char* const kRootName = "VelkChat";
-
-// A settings file is a few kilobytes; anything far larger is not one and is not read into memory.
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
 
 // No end-of-line normalisation (stored CRs must survive a reload), no attribute whitespace conversion (a
 // parameter with a tab must find its element again), whitespace-only text kept and tidied afterwards.
@@ -193,7 +189,6 @@ pugi::xml_node CreatePath(pugi::xml_node current, const Steps& steps, const QStr
     return current;
 }
 
-using XmlText::ByteArrayWriter;
 using XmlText::IsText;
 using XmlText::TextContent;
 
@@ -274,28 +269,39 @@ Settings::Settings(const Clock& clock) : m_clock(clock) {
 
 bool Settings::Load(const QString& filePath) {
     m_filePath = filePath;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    m_damaged = false;
+    m_movedAside.clear();
+    const SafeFile::ReadResult read = SafeFile::ReadRegular(filePath, kMaxFileSize);
+    if (read.status == SafeFile::ReadStatus::Missing) {
         ResetToEmpty();
         return false;
     }
-    // Read in chunks and stop past the limit: a device that never ends must not fill the memory.
-    QByteArray data;
-    char chunk[64 * 1024];
-    qint64 got = 0;
-    while ((got = file.read(chunk, sizeof chunk)) > 0 && data.size() <= kMaxFileSize)
-        data.append(chunk, static_cast<qsizetype>(got));
-    if (got < 0 || data.size() > kMaxFileSize) {
-        ResetToEmpty();
-        return false;
+    if (read.status == SafeFile::ReadStatus::Ok) {
+        if (LoadXml(read.data))
+            return true;
+        // An empty file holds nothing worth keeping.
+        if (IsWhitespace(read.data.constData()) && !read.data.contains('\0'))
+            return false;
     }
-    return LoadXml(data);
+    ResetToEmpty();
+    SetAsideDamagedFile();
+    return false;
+}
+
+void Settings::SetAsideDamagedFile() {
+    // The next save would replace what could not be read: it goes to a name of its own first, and the save
+    // is refused when even that fails.
+    m_damaged = true;
+    m_movedAside = SafeFile::MoveAside(
+        m_filePath, QStringLiteral("damaged-") + m_clock.Now().toString(QStringLiteral("yyyyMMdd-HHmmss")));
 }
 
 bool Settings::LoadXml(const QByteArray& xml) {
     const pugi::xml_parse_result result =
         m_doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size()), kParseFlags, pugi::encoding_auto);
-    if (!result || !m_doc.document_element()) {
+    // Far deeper than any settings ever are: not a settings file, and written out again it would grow with
+    // the square of its depth.
+    if (!result || !m_doc.document_element() || !XmlText::DepthWithin(m_doc)) {
         ResetToEmpty();
         return false;
     }
@@ -500,25 +506,16 @@ bool Settings::SaveSettings(const QString& filePath) {
     RemoveRootWhitespace();
     if (filePath.isEmpty())
         return false;
-
-    const QByteArray bytes = ToXml();
+    // An unreadable file that could not be moved aside stays as it is.
+    if (m_damaged && m_movedAside.isEmpty() && filePath == m_filePath)
+        return false;
     // Written beside the target, flushed to disk and renamed over it: a crash or a full disk never leaves a
-    // truncated file behind.
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // truncated file behind, and a link in the file's place is replaced, its target left alone.
+    return SafeFile::WriteAtomically(filePath, ToXml());
 }
 
 QByteArray Settings::ToXml() const {
-    QByteArray out;
-    ByteArrayWriter writer(out);
-    m_doc.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
-    return out;
+    return XmlText::Serialise(m_doc);
 }
 
 QStringList Settings::SplitBelList(const QString& text) {

@@ -14,14 +14,22 @@ class Clock;
 // through GetSetting / SetSetting; only SaveSettings touches the disk.
 class Settings {
 public:
+    // A settings file is a few kilobytes; anything far larger is not one and is not read into memory.
+    static constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+
     explicit Settings(const Clock& clock);
 
-    // Loads the document. A missing, unreadable or malformed file leaves an empty document (every setting
-    // then reads as its default) and returns false; the next SaveSettings overwrites the file.
+    // Loads the document. A missing, empty or unreadable file leaves an empty document (every setting then
+    // reads as its default) and returns false. An unreadable file (malformed, too large, too deep, not a
+    // regular file) is first moved aside under a dated name of its own, so the next save cannot destroy it;
+    // when it cannot be moved, the saves to it are refused instead.
     bool Load(const QString& filePath);
     // Same, from the bytes of a document; the file path is left as it was (tests, fuzzing).
     bool LoadXml(const QByteArray& xml);
     QString FilePath() const { return m_filePath; }
+    // The last Load met a file it could not read; where that file went (empty when it could not be moved).
+    bool LoadedDamagedFile() const { return m_damaged; }
+    QString MovedAsidePath() const { return m_movedAside; }
 
     // The value as text; never fails. A missing element is created with the default, an empty one reads as
     // the default. The multi-line key returns its line breaks as CR LF.
@@ -61,7 +69,8 @@ public:
     void SetGatherer(GatherStep step, std::function<void(Settings&)> gatherer);
 
     // Gathers, tidies and writes the file atomically (temporary file in the same folder, flushed, renamed).
-    // Returns false when the file could not be written; the old file is then left untouched.
+    // Returns false when the file could not be written; the old file is then left untouched. Written one
+    // node per line without indentation.
     bool SaveSettings();
     bool SaveSettings(const QString& filePath);
 
@@ -78,6 +87,7 @@ private:
     pugi::xml_node Root();
     QString Read(int id, const QString& parameter, bool create);
     void ResetToEmpty();
+    void SetAsideDamagedFile();
     QString ResolveDefault(const SettingKey& key);
     // Formatting whitespace between elements is dropped on load, except under xml:space="preserve".
     void DropFormattingWhitespace();
@@ -86,6 +96,8 @@ private:
 
     const Clock& m_clock;
     QString m_filePath;
+    bool m_damaged = false;
+    QString m_movedAside;
     pugi::xml_document m_doc;
     std::array<std::function<void(Settings&)>, static_cast<size_t>(GatherStep::Count)> m_gatherers;
     std::function<QString()> m_modeMessage;

@@ -31,4 +31,34 @@ QString TextContent(const pugi::xml_node& element) {
     return QString::fromStdString(text);
 }
 
+bool DepthWithin(const pugi::xml_document& document, int maxDepth) {
+    int depth = 0;
+    pugi::xml_node node = document.first_child();
+    if (node)
+        depth = 1;
+    while (node) {
+        if (depth > maxDepth)
+            return false;
+        if (node.first_child()) {
+            node = node.first_child();
+            ++depth;
+            continue;
+        }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node)
+            node = node.next_sibling();
+    }
+    return true;
+}
+
+QByteArray Serialise(const pugi::xml_document& document, const char* indent) {
+    QByteArray out;
+    ByteArrayWriter writer(out);
+    document.save(writer, indent, pugi::format_indent, pugi::encoding_utf8);
+    return out;
+}
+
 } // namespace XmlText

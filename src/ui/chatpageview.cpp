@@ -1,5 +1,6 @@
 #include "ui/chatpageview.h"
 
+#include "ui/picturecache.h"
 #include "ui/velkicons.h"
 
 #include <QContextMenuEvent>
@@ -8,14 +9,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMouseEvent>
-#include <QPointer>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -25,45 +25,51 @@ QString Written(const QUrl& url) {
     return QUrl::fromPercentEncoding(url.toEncoded());
 }
 
-// What a picture source names on this machine; empty for anything that is not a local path.
-QString LocalPath(const QUrl& name) {
-    if (name.isLocalFile())
-        return name.toLocalFile();
-    const QString text = Written(name);
-    if (text.startsWith(QLatin1Char('/')))
-        return text;
-    return {};
-}
-
 // Stands in for a picture that is not shown (yet). It must not be null: for a null resource the viewer
 // opens the file itself, on the window's thread, whatever it is.
-QImage Placeholder() {
-    QImage image(1, 1, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
+const QImage& Placeholder() {
+    static const QImage image = [] {
+        QImage transparent(1, 1, QImage::Format_ARGB32);
+        transparent.fill(Qt::transparent);
+        return transparent;
+    }();
     return image;
 }
 
-QImage ReadPicture(const QString& path) {
-    // Only a regular file of a sensible size: never a FIFO, a device or /proc.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > ChatPageView::kMaxPictureBytes)
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QImage::fromData(file.read(ChatPageView::kMaxPictureBytes + 1));
+// What the document keeps for good grows with the distinct links and pictures a line names: each is a format
+// of its own, a picture also a resource. Counted, not told apart: an estimate from above.
+int Names(const QString& html) {
+    return int(html.count(QLatin1String("href="), Qt::CaseInsensitive) +
+               html.count(QLatin1String("src="), Qt::CaseInsensitive));
 }
 
 } // namespace
 
-ChatPageView::ChatPageView(const QString& smileyFolder, QWidget* parent)
-    : QTextBrowser(parent), m_smileyFolder(QFileInfo(smileyFolder).absoluteFilePath()) {
+ChatPageView::ChatPageView(const QString& smileyFolder, PictureCache& pictures, QWidget* parent)
+    : QTextBrowser(parent), m_smileyFolder(QFileInfo(smileyFolder).absoluteFilePath()),
+      m_pictures(&pictures) {
     if (!m_smileyFolder.endsWith(QLatin1Char('/')))
         m_smileyFolder += QLatin1Char('/');
     // Lines arriving close together are shown together: at most this late, and with one layout.
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(kFlushDelayMs);
-    connect(&m_flushTimer, &QTimer::timeout, this, &ChatPageView::Flush);
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] { Apply(false); });
+    m_cutTimer.setSingleShot(true);
+    m_cutTimer.setInterval(kCutDelayMs);
+    connect(&m_cutTimer, &QTimer::timeout, this, &ChatPageView::Flush);
+    m_pictureTimer.setSingleShot(true);
+    m_pictureTimer.setInterval(0);
+    connect(&m_pictureTimer, &QTimer::timeout, this, &ChatPageView::ShowPictures);
+    connect(&pictures, &PictureCache::ready, this, [this](const QString& key) {
+        if (!m_keyNames.contains(key))
+            return;
+        m_readyKeys.insert(key);
+        m_pictureTimer.start();
+    });
+    connect(&pictures, &PictureCache::dropped, this, [this](qint64 pixmap) {
+        m_droppedPixmaps.insert(pixmap);
+        m_pictureTimer.start();
+    });
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
@@ -72,7 +78,7 @@ ChatPageView::ChatPageView(const QString& smileyFolder, QWidget* parent)
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         const QString target = Written(url);
         if (target.startsWith(QLatin1String(kButtonLink))) {
-            ButtonChosen(target.mid(int(qstrlen(kButtonLink))).toInt());
+            ButtonChosen(target.mid(int(qstrlen(kButtonLink))).toLongLong());
             return;
         }
         Q_EMIT linkClicked(target, QGuiApplication::keyboardModifiers());
@@ -108,15 +114,55 @@ void ChatPageView::ScrollIfFollowing(bool wasAtBottom) {
 
 void ChatPageView::Reload(const QString& document) {
     m_ops.clear();
-    m_lineLengths.clear();
-    setHtml(ForViewer(document));
-    m_headerLength = this->document()->characterCount();
+    m_cutsDue = 0;
+    m_cutTimer.stop();
+    m_lines.clear();
+    m_keptNames = 0;
+    // Numbers of links already shown stay spent.
+    m_firstButton += qint64(m_buttons.size());
+    m_buttons.clear();
+    m_header = document;
+    Rebuild();
     ScrollIfFollowing(true);
 }
 
-void ChatPageView::AppendFragment(const QString& html) {
+void ChatPageView::Rebuild() {
+    const QScrollBar* bar = verticalScrollBar();
+    const bool wasAtBottom = AtBottom();
+    const int fromBottom = bar->maximum() - bar->value();
+    // Clearing drops what the document kept of former lines: formats, resources and picture names.
+    this->document()->clear();
+    m_names.clear();
+    m_keyNames.clear();
+    m_readyKeys.clear();
+    m_droppedPixmaps.clear();
+    m_namesSinceBuild = 0;
+    for (; m_cutsDue > 0 && !m_lines.empty(); --m_cutsDue)
+        DropOldestLine();
+    m_cutsDue = 0;
+    m_cutTimer.stop();
+    ++m_rebuilds;
+    setHtml(ForViewer(m_header));
+    m_headerLength = this->document()->characterCount();
+    InsertLines(0);
+    QSet<qint64> spent;
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons[i].form == 0)
+            spent.insert(m_firstButton + qint64(i));
+    GreyButtons(spent);
+    if (wasAtBottom)
+        ScrollIfFollowing(true);
+    else
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum() - fromBottom);
+}
+
+void ChatPageView::AppendFragment(const QString& html, bool now) {
     m_ops.push_back({true, html});
-    if (!m_flushTimer.isActive())
+    // A peer posing as the user gets no more than the user could type: one line at once per burst delay.
+    if (now && (!m_lastNow.isValid() || m_lastNow.hasExpired(kFlushDelayMs))) {
+        m_lastNow.start();
+        Apply(false);
+    } else if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
 
@@ -128,58 +174,97 @@ void ChatPageView::RemoveOldestLine() {
 
 int ChatPageView::LineCount() {
     Flush();
-    return int(m_lineLengths.size());
+    return int(m_lines.size());
 }
 
 void ChatPageView::Flush() {
+    Apply(true);
+}
+
+void ChatPageView::Apply(bool cutAll) {
     m_flushTimer.stop();
-    if (m_ops.empty())
+    std::vector<QString> appends;
+    for (auto& [append, html] : m_ops) {
+        if (append)
+            appends.push_back(std::move(html));
+        else
+            ++m_cutsDue;
+    }
+    m_ops.clear();
+    const bool cutNow = m_cutsDue > 0 && (cutAll || m_cutsDue >= kCutBatch);
+    if (appends.empty() && !cutNow)
         return;
     const bool wasAtBottom = AtBottom();
     // The viewer walks every paragraph after each edit, so the lines of a burst go in as one edit at the
     // end and the cut lines go as one edit at the front.
-    const size_t existing = m_lineLengths.size();
-    size_t frontCuts = 0;
-    int lateCuts = 0;
-    QStringList appends;
-    for (const auto& [append, html] : m_ops) {
-        if (append)
-            appends << html;
-        else if (frontCuts < existing)
-            ++frontCuts;
-        else
-            ++lateCuts;
+    if (cutNow)
+        CutOldest(std::min(m_cutsDue, int(m_lines.size())));
+    const size_t first = m_lines.size();
+    for (QString& html : appends) {
+        Line line;
+        line.names = Names(html);
+        line.html = std::move(html);
+        m_keptNames += line.names;
+        m_lines.push_back(std::move(line));
     }
-    m_ops.clear();
-    if (frontCuts > 0) {
-        int length = 0;
-        for (size_t i = 0; i < frontCuts; ++i)
-            length += m_lineLengths[i];
-        m_lineLengths.erase(m_lineLengths.begin(), m_lineLengths.begin() + long(frontCuts));
-        CutFront(length);
+    InsertLines(first);
+    if (cutNow) {
+        // Lines of this burst that are already due.
+        CutOldest(std::min(m_cutsDue, int(m_lines.size())));
+        m_cutsDue = 0;
     }
-    if (!appends.isEmpty()) {
-        QTextCursor cursor(document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.beginEditBlock();
-        for (const QString& html : appends) {
-            const int before = document()->characterCount();
-            // One paragraph per line.
-            QString fragment = ButtonsToLinks(ForViewer(html));
-            if (fragment.endsWith(QLatin1String("<br>")))
-                fragment.chop(4);
-            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-            cursor.insertHtml(fragment);
-            m_lineLengths.push_back(document()->characterCount() - before);
-        }
-        cursor.endEditBlock();
-    }
-    for (; lateCuts > 0 && !m_lineLengths.empty(); --lateCuts) {
-        const int length = m_lineLengths.front();
-        m_lineLengths.pop_front();
-        CutFront(length);
-    }
+    if (m_cutsDue > 0 && !m_cutTimer.isActive())
+        m_cutTimer.start();
+    else if (m_cutsDue == 0)
+        m_cutTimer.stop();
+    if (m_namesSinceBuild > std::max(kRebuildNames, 2 * m_keptNames))
+        Rebuild();
     ScrollIfFollowing(wasAtBottom);
+}
+
+void ChatPageView::CutOldest(int lines) {
+    if (lines <= 0)
+        return;
+    int length = 0;
+    for (int i = 0; i < lines; ++i) {
+        length += m_lines.front().length;
+        DropOldestLine();
+    }
+    m_cutsDue -= lines;
+    CutFront(length);
+}
+
+void ChatPageView::InsertLines(size_t first) {
+    if (first >= m_lines.size())
+        return;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (size_t i = first; i < m_lines.size(); ++i) {
+        Line& line = m_lines[i];
+        const int before = document()->characterCount();
+        // One paragraph per line.
+        QString fragment = ButtonsToLinks(ForViewer(line.html), line);
+        if (fragment.endsWith(QLatin1String("<br>")))
+            fragment.chop(4);
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.insertHtml(fragment);
+        line.length = document()->characterCount() - before;
+        m_namesSinceBuild += line.names;
+    }
+    cursor.endEditBlock();
+}
+
+void ChatPageView::DropOldestLine() {
+    const Line& line = m_lines.front();
+    m_keptNames -= line.names;
+    // Its buttons go with it: they are the oldest.
+    const qint64 end = line.firstButton + std::max(line.buttons, 0);
+    while (!m_buttons.empty() && m_firstButton < end) {
+        m_buttons.pop_front();
+        ++m_firstButton;
+    }
+    m_lines.pop_front();
 }
 
 void ChatPageView::CutFront(int length) {
@@ -191,43 +276,64 @@ void ChatPageView::CutFront(int length) {
     cursor.removeSelectedText();
 }
 
-QString ChatPageView::ButtonsToLinks(const QString& html) {
+QString ChatPageView::ButtonsToLinks(const QString& html, Line& line) {
     static const QRegularExpression button(
         QStringLiteral("<input type=\"button\" value=\"([^\"]*)\" OnClick=\"([^\"]*)\"\\s*>"),
         QRegularExpression::CaseInsensitiveOption);
+    const bool first = line.buttons < 0;
+    if (first) {
+        line.firstButton = m_firstButton + qint64(m_buttons.size());
+        line.buttons = 0;
+    }
     if (!html.contains(QLatin1String("<input"), Qt::CaseInsensitive))
         return html;
-    const int form = ++m_forms;
+    const int form = first ? ++m_forms : 0;
     QString out;
     qsizetype last = 0;
+    int count = 0;
     QRegularExpressionMatchIterator it = button.globalMatch(html);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         out += html.mid(last, match.capturedStart() - last);
-        // The value was escaped for the attribute; the core wants it back as it was.
-        QTextDocument decode;
-        decode.setHtml(match.captured(2));
-        m_buttons.push_back({decode.toPlainText(), form});
+        if (first) {
+            // The value was escaped for the attribute; the core wants it back as it was.
+            QTextDocument decode;
+            decode.setHtml(match.captured(2));
+            m_buttons.push_back({decode.toPlainText(), form});
+            ++line.buttons;
+        }
         out += QStringLiteral("<a href=\"%1%2\"><b>&nbsp;%3&nbsp;</b></a>")
                    .arg(QLatin1String(kButtonLink))
-                   .arg(m_buttons.size() - 1)
+                   .arg(line.firstButton + count)
                    .arg(match.captured(1));
+        ++count;
         last = match.capturedEnd();
     }
     return out + html.mid(last);
 }
 
-void ChatPageView::ButtonChosen(int number) {
-    if (number < 0 || number >= int(m_buttons.size()) || m_buttons[size_t(number)].form == 0)
+void ChatPageView::ButtonChosen(qint64 number) {
+    const qint64 index = number - m_firstButton;
+    if (index < 0 || index >= qint64(m_buttons.size()) || m_buttons[size_t(index)].form == 0)
         return;
-    const Button chosen = m_buttons[size_t(number)];
+    const Button chosen = m_buttons[size_t(index)];
     // Both buttons of the form are spent: the links go grey and answer no more.
-    QStringList spent;
+    QSet<qint64> spent;
     for (size_t i = 0; i < m_buttons.size(); ++i)
         if (m_buttons[i].form == chosen.form) {
             m_buttons[i].form = 0;
-            spent << QLatin1String(kButtonLink) + QString::number(i);
+            spent.insert(m_firstButton + qint64(i));
         }
+    GreyButtons(spent);
+    Q_EMIT buttonClicked(chosen.value);
+}
+
+void ChatPageView::GreyButtons(const QSet<qint64>& numbers) {
+    if (numbers.isEmpty())
+        return;
+    QStringList spent;
+    for (const qint64 number : numbers)
+        spent << QLatin1String(kButtonLink) + QString::number(number);
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment piece = fragment.fragment();
@@ -243,7 +349,11 @@ void ChatPageView::ButtonChosen(int number) {
             format.setFontUnderline(false);
             cursor.mergeCharFormat(format);
         }
-    Q_EMIT buttonClicked(chosen.value);
+}
+
+bool ChatPageView::IsSmiley(const QString& key) const {
+    return key.startsWith(m_smileyFolder) && !key.contains(QLatin1String("/../")) &&
+           !key.endsWith(QLatin1String("/.."));
 }
 
 QVariant ChatPageView::loadResource(int type, const QUrl& name) {
@@ -251,50 +361,71 @@ QVariant ChatPageView::loadResource(int type, const QUrl& name) {
     // file itself.
     if (type != QTextDocument::ImageResource)
         return QByteArray("");
-    const QString text = Written(name);
-    const QImage builtIn = VelkIcons::BuiltInPicture(text);
+    const QImage builtIn = VelkIcons::BuiltInPicture(Written(name));
     if (!builtIn.isNull())
         return builtIn;
-    const auto known = m_pictures.constFind(text);
-    if (known != m_pictures.constEnd())
-        return known->isNull() ? Placeholder() : *known;
-    const QString path = LocalPath(name);
-    if (path.isEmpty())
-        return Placeholder(); // nothing is fetched from the network
-    // Smileys are ours and small: read at once. Anything else may sit on a slow share or be a trap.
-    if (QFileInfo(path).absoluteFilePath().startsWith(m_smileyFolder)) {
-        const QImage picture = ReadPicture(path);
-        m_pictures.insert(text, picture);
-        return picture.isNull() ? Placeholder() : picture;
+    const QString key = PictureCache::KeyOf(name); // nothing is fetched from the network
+    if (key.isEmpty() || !m_pictures)
+        return Placeholder();
+    // Smileys are ours, small and on every other line: shown at once.
+    if (IsSmiley(key)) {
+        const QPixmap smiley = m_pictures->LoadNow(key);
+        return smiley.isNull() ? QVariant(Placeholder()) : QVariant(smiley);
     }
-    LoadPictureLater(name, path);
+    // Anything else may sit on a slow share or be a trap: it is read off this thread, and even when it is
+    // at hand the document gets it as a resource of its own, which it lets go when the cache does.
+    Shown& shown = m_names[name];
+    if (shown.key.isEmpty()) {
+        shown.key = key;
+        m_keyNames[key].append(name);
+    }
+    if (!m_pictures->Find(key).isNull()) {
+        m_readyKeys.insert(key);
+        m_pictureTimer.start();
+    }
     return Placeholder();
 }
 
-void ChatPageView::LoadPictureLater(const QUrl& name, const QString& path) {
-    const QString key = Written(name);
-    if (m_pending.contains(key))
+void ChatPageView::ShowPictures() {
+    if (!m_pictures)
         return;
-    m_pending.insert(key);
-    QPointer<ChatPageView> self(this);
-    QThreadPool::globalInstance()->start([self, key, path] {
-        const QImage picture = ReadPicture(path);
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, key, picture] {
-                if (!self)
-                    return;
-                self->m_pending.remove(key);
-                self->m_pictures.insert(key, picture);
-                if (picture.isNull())
-                    return;
-                self->document()->addResource(QTextDocument::ImageResource, QUrl(key), picture);
-                self->document()->markContentsDirty(0, self->document()->characterCount());
-            },
-            Qt::QueuedConnection);
-    });
+    QSet<QUrl> changed;
+    for (const QString& key : std::as_const(m_readyKeys)) {
+        const QPixmap picture = m_pictures->Peek(key);
+        if (picture.isNull())
+            continue; // gone again meanwhile
+        for (const QUrl& name : m_keyNames.value(key)) {
+            Shown& shown = m_names[name];
+            if (shown.pixmap == picture.cacheKey())
+                continue;
+            document()->addResource(QTextDocument::ImageResource, name, picture);
+            shown.pixmap = picture.cacheKey();
+            changed.insert(name);
+        }
+    }
+    m_readyKeys.clear();
+    if (!m_droppedPixmaps.isEmpty()) {
+        for (auto it = m_names.begin(); it != m_names.end(); ++it)
+            if (it->pixmap != 0 && m_droppedPixmaps.contains(it->pixmap)) {
+                document()->addResource(QTextDocument::ImageResource, it.key(), Placeholder());
+                it->pixmap = 0;
+                changed.insert(it.key());
+            }
+        m_droppedPixmaps.clear();
+    }
+    if (changed.isEmpty())
+        return;
+    const bool wasAtBottom = AtBottom();
+    const QUrl base = document()->baseUrl();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat() &&
+                changed.contains(base.resolved(QUrl(format.toImageFormat().name()))))
+                document()->markContentsDirty(fragment.position(), fragment.length());
+        }
+    ScrollIfFollowing(wasAtBottom);
 }
 
 void ChatPageView::mousePressEvent(QMouseEvent* event) {

@@ -1,33 +1,47 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 #include <deque>
 #include <utility>
 #include <vector>
 
+class PictureCache;
+
 // One chat page on the screen. It shows the page's document as the core builds it: each line is appended
 // as a fragment and the oldest is cut off, so the cost of a line does not grow with the page.
+// Pictures come from the shared cache; one arriving re-lays out only the lines that show it.
 class ChatPageView : public QTextBrowser {
     Q_OBJECT
 public:
-    // Pictures named by chat text larger than this are not shown.
-    static constexpr qint64 kMaxPictureBytes = 4 * 1024 * 1024;
-
-    ChatPageView(const QString& smileyFolder, QWidget* parent = nullptr);
+    ChatPageView(const QString& smileyFolder, PictureCache& pictures, QWidget* parent = nullptr);
 
     // The whole document (a new or cleared page).
     void Reload(const QString& document);
-    void AppendFragment(const QString& html);
+    // now: the user's own line, shown at once with whatever waits before it rather than with a burst.
+    void AppendFragment(const QString& html, bool now = false);
     void RemoveOldestLine();
     void SetAutoScroll(bool on) { m_autoScroll = on; }
     bool AutoScroll() const { return m_autoScroll; }
-    // Lines waiting to be shown are shown now (LineCount too).
+    // Lines waiting to be shown are shown now and lines due to go are cut (LineCount too).
     void Flush();
     int LineCount();
     static constexpr int kFlushDelayMs = 30;
+    // Cutting lines at the front moves every later table of the page, a cost that grows with the page, not
+    // with the cut: lines due to go wait until this many are due or a second has passed.
+    static constexpr int kCutBatch = 16;
+    static constexpr int kCutDelayMs = 1000;
+    // The document keeps the formats and picture names of every line it ever held: once the lines inserted
+    // since it was built named this many links and pictures, and twice as many as the kept lines do, it is
+    // built anew from the kept lines (some 10 MB at most; a page of plain lines is rarely built anew, as
+    // that costs the layout of the whole page).
+    static constexpr qint64 kRebuildNames = 20000;
+    int Rebuilds() const { return m_rebuilds; }
 
     // The viewer reads font sizes as points only in a style.
     static QString ForViewer(const QString& html);
@@ -52,28 +66,64 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    struct Line {
+        QString html;   // as the page wrote it
+        int length = 0; // characters in the document
+        int names = 0;  // links and pictures it names
+        qint64 firstButton = 0;
+        int buttons = -1; // form buttons, -1 before its first insertion
+    };
+    // A picture name the document asked for since it was built.
+    struct Shown {
+        QString key;       // the file it names, as the cache spells it
+        qint64 pixmap = 0; // the cache's picture given to the document for it, 0 for none
+    };
+
     void ScrollIfFollowing(bool wasAtBottom);
+    // Shows the lines waiting; cuts the lines due to go when asked or when enough are due.
+    void Apply(bool cutAll);
+    // Removes this many of the oldest lines from the page.
+    void CutOldest(int lines);
     void CutFront(int length);
     bool AtBottom() const;
-    // A picture outside the program's own folders is read off the window's thread.
-    void LoadPictureLater(const QUrl& name, const QString& path);
+    // Inserts the kept lines from this one on at the end of the document, in one edit.
+    void InsertLines(size_t first);
+    void DropOldestLine();
+    void Rebuild();
+    bool IsSmiley(const QString& key) const;
+    // Pictures that arrived or left the cache are given to the document; only the lines showing them are
+    // laid out again.
+    void ShowPictures();
     // Form buttons become links to numbered values.
-    QString ButtonsToLinks(const QString& html);
-    void ButtonChosen(int number);
+    QString ButtonsToLinks(const QString& html, Line& line);
+    void ButtonChosen(qint64 number);
+    void GreyButtons(const QSet<qint64>& numbers);
 
     QString m_smileyFolder;
-    int m_headerLength = 0;        // characters of the page header, never cut
-    std::deque<int> m_lineLengths; // characters of each appended line, oldest first
+    QPointer<PictureCache> m_pictures;
+    QString m_header;
+    int m_headerLength = 0;   // characters of the page header, never cut
+    std::deque<Line> m_lines; // oldest first
+    qint64 m_keptNames = 0;
+    qint64 m_namesSinceBuild = 0;
+    int m_rebuilds = 0;
     bool m_autoScroll = true;
     bool m_bothButtons = false;                  // the context menu waits for the right button's release
-    QSet<QString> m_pending;                     // pictures being read
-    QHash<QString, QImage> m_pictures;           // pictures read, by name
     std::vector<std::pair<bool, QString>> m_ops; // appends (true) and cuts waiting for the next flush
+    int m_cutsDue = 0;                           // oldest lines still shown that are to go
     QTimer m_flushTimer;
+    QTimer m_cutTimer;
+    QElapsedTimer m_lastNow; // since the last line shown at once
+    QHash<QUrl, Shown> m_names;
+    QHash<QString, QList<QUrl>> m_keyNames; // names by key
+    QSet<QString> m_readyKeys;
+    QSet<qint64> m_droppedPixmaps;
+    QTimer m_pictureTimer;
     struct Button {
         QString value;
-        int form = 0;
+        int form = 0; // 0: spent
     };
-    std::vector<Button> m_buttons; // by link number
+    std::deque<Button> m_buttons; // of the kept lines, by link number from m_firstButton
+    qint64 m_firstButton = 0;
     int m_forms = 0;
 };

@@ -51,5 +51,11 @@ int main(int argc, char* argv[]) {
         return 1;
     if (core.settings().GetBool(SettingId::OpenChat))
         mainForm.ShowMainWindow();
+    // Told once, without holding up the start: the box closes itself when dismissed.
+    if (const QString notice = core.StartupNotice(); !notice.isEmpty()) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QLatin1String(Version::kDialogTitle), notice);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    }
     return app.exec();
 }

@@ -87,9 +87,9 @@ void MainFormPages::ConnectPages() {
         }
     });
     connect(&pages, &ChatPages::lineAppended, this,
-            [this](int index, int, const QString&, const QString&, const QString& html) {
+            [this](int index, int kind, const QString&, const QString&, const QString& html) {
                 if (ChatPageView* view = PageView(index))
-                    view->AppendFragment(html);
+                    view->AppendFragment(html, kind == ChatPages::Own);
             });
     connect(&pages, &ChatPages::oldestLineRemoved, this, [this](int index) {
         if (ChatPageView* view = PageView(index))
@@ -109,7 +109,7 @@ void MainFormPages::ConnectPages() {
 
 void MainFormPages::AddPageView(int index) {
     ChatPages& pages = m_core.pages();
-    auto* view = new ChatPageView(m_core.SmileDir());
+    auto* view = new ChatPageView(m_core.SmileDir(), m_pictures);
     view->SetAutoScroll(m_autoScroll);
     view->Reload(pages.Header(index));
     for (const QString& line : pages.Lines(index))
@@ -185,8 +185,10 @@ void MainFormPages::ShowChatMenu(const QPoint& globalPosition) {
         menu.addAction(Icon("rule"), QStringLiteral("Adauga linie"), this,
                        [this] { m_core.pages().AddRuleLine(); });
     if (state.openLog)
-        menu.addAction(QStringLiteral("Deschide Log"), this,
-                       [this] { m_core.OpenLog(m_core.pages().Page(m_core.pages().ActivePage()).caption); });
+        menu.addAction(QStringLiteral("Deschide Log"), this, [this] {
+            const TChannelData& page = m_core.pages().Page(m_core.pages().ActivePage());
+            m_core.OpenLog(page.caption, page.kind);
+        });
     if (state.whoIsOnline)
         menu.addAction(QStringLiteral("Cine e on-line ?"), this,
                        [this] { m_core.presence().WhoIsHere(m_core.pages().ActivePage()); });

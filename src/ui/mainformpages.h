@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/picturecache.h"
+
 #include <QObject>
 #include <vector>
 
@@ -35,5 +37,6 @@ private:
     InputBox* m_memo1;
     QWidget* m_window;
     std::vector<ChatPageView*> m_views; // parallel to the page list
+    PictureCache m_pictures;            // shared by the pages
     bool m_autoScroll = true;
 };

@@ -26,8 +26,15 @@ void ShellMenus::FillLogsMenu(QMenu* menu) {
     menu->addAction(QStringLiteral("Deschide 'LOGS'"), m_window, [this] { m_core.ExploraLOG1(); });
     menu->addAction(QStringLiteral("Arhiva mesaje private"))->setEnabled(false);
     menu->addSeparator();
-    for (const QString& caption : m_core.pages().LogMenuCaptions())
-        menu->addAction(caption, m_window, [this, caption] { m_core.OpenLog(caption); });
+    // A private chat may bear a channel's caption: the page's kind picks its own log.
+    const ChatPages& pages = m_core.pages();
+    for (int i = 0; i < pages.Count(); ++i) {
+        if (i == ChatPages::kBoard)
+            continue;
+        const QString caption = pages.Page(i).caption;
+        const int kind = pages.Page(i).kind;
+        menu->addAction(caption, m_window, [this, caption, kind] { m_core.OpenLog(caption, kind); });
+    }
 }
 
 void ShellMenus::FillModeMenu(QMenu* menu) {

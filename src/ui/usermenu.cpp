@@ -2,6 +2,7 @@
 
 #include "app/chatcore.h"
 #include "app/version.h"
+#include "presence/usergroupcommands.h"
 #include "presence/userlistactions.h"
 
 namespace {
@@ -189,7 +190,7 @@ void UserMenu::AddGroupSubmenu(TBasicUserData* focused) {
     AddItem(groups, QStringLiteral("MoveCheckedUsers"), QStringLiteral("Muta aici utilizatorii bifati"), {},
             group ? std::function<void()>([this] {
                 if (UnitUserList::Group* target = m_core.users().GroupOf(m_focused))
-                    m_core.users().MoveCheckedUsers(target);
+                    m_core.users().GroupCommands().MoveCheckedUsers(target);
             })
                   : nullptr);
     AddItem(groups, QStringLiteral("RenameGroup"), QStringLiteral("Redenumeste grupul"), {},
@@ -223,12 +224,12 @@ void UserMenu::MoveFocusedToGroup() {
                        current->data.displayName, false);
     // The user may have left while the question was open.
     if (answer && m_focused)
-        m_core.users().MoveToGroup(m_focused, *answer);
+        m_core.users().GroupCommands().MoveToGroup(m_focused, *answer);
 }
 
 void UserMenu::AskNewGroup() {
     const std::optional<QString> answer = m_core.AskText(QLatin1String(Version::kDialogTitle),
                                                          QStringLiteral("New group ..."), QString(), false);
     if (answer)
-        m_core.users().NewGroup(*answer);
+        m_core.users().GroupCommands().NewGroup(*answer);
 }

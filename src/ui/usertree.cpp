@@ -1,6 +1,7 @@
 #include "ui/usertree.h"
 
 #include "app/chatcore.h"
+#include "presence/usergroupcommands.h"
 #include "presence/userlistactions.h"
 #include "presence/userlistmodel.h"
 #include "settings/settingids.h"
@@ -125,17 +126,17 @@ bool UserTree::RunUserCommand(const QString& name) {
 
 void UserTree::ToggleFocusedCheck() {
     if (TBasicUserData* user = FocusedUser())
-        m_core.users().SetChecked(user, !user->checked);
+        m_core.users().GroupCommands().SetChecked(user, !user->checked);
 }
 
 void UserTree::CollapseFocusedGroup() {
     if (UnitUserList::Group* group = FocusedGroup())
-        m_core.users().SetExpanded(group, false);
+        m_core.users().GroupCommands().SetExpanded(group, false);
 }
 
 void UserTree::ExpandFocusedGroup() {
     if (UnitUserList::Group* group = FocusedGroup())
-        m_core.users().SetExpanded(group, true);
+        m_core.users().GroupCommands().SetExpanded(group, true);
 }
 
 void UserTree::FocusPreviousUser() {
@@ -171,7 +172,7 @@ void UserTree::MoveToUser(int step) {
         return;
     TBasicUserData* user = all[target];
     if (UnitUserList::Group* group = users.GroupOf(user); group && !group->expanded)
-        users.SetExpanded(group, true);
+        users.GroupCommands().SetExpanded(group, true);
     FocusRow(m_model->IndexOf(user));
 }
 
@@ -227,7 +228,7 @@ void UserTree::StoreExpansion(const QModelIndex& index, bool expanded) {
         return;
     TBasicUserData* node = m_model->NodeAt(index);
     if (node && node->isGroup)
-        m_core.users().SetExpanded(m_core.users().GroupOf(node), expanded);
+        m_core.users().GroupCommands().SetExpanded(m_core.users().GroupOf(node), expanded);
 }
 
 // ---- Clicks -----------------------------------------------------------------------------------------------
@@ -460,7 +461,7 @@ void UserTree::dropEvent(QDropEvent* event) {
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
-    m_core.users().DropNodes(nodes, target);
+    m_core.users().GroupCommands().DropNodes(nodes, target);
 }
 
 // ---- Painting and the header ------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "app/autostart.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,6 +28,25 @@ TEST(Autostart, TheEntryComesAndGoesAndQuotesTheProgramPath) {
     EXPECT_TRUE(odd.contains("Exec=\"/home/a\\\\$b/x\\\\\"y\\\\`z%%u X-Evil=1/velkchat\"\n"))
         << odd.constData();
     EXPECT_FALSE(odd.contains("\nX-Evil"));
+}
+
+TEST(Autostart, TheEntryReplacesALinkInItsPlaceAndLeavesItsTargetAlone) {
+    QTemporaryDir config, elsewhere;
+    const QString folder = config.path() + "/autostart";
+    QDir().mkpath(folder);
+    const QString target = elsewhere.filePath("profile");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine\n");
+    }
+    ASSERT_TRUE(QFile::link(target, folder + "/VelkChat.desktop"));
+    ASSERT_TRUE(Autostart::EnableIn(folder, "/opt/velkchat/velkchat"));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("mine\n"));
+    EXPECT_FALSE(QFileInfo(folder + "/VelkChat.desktop").isSymLink());
+    EXPECT_TRUE(Autostart::IsEnabledIn(folder));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <pugixml.hpp>
+#include <unistd.h>
 
 namespace {
 
@@ -138,6 +140,58 @@ TEST(CliProcess, AnOverlongInputLineIsDroppedWholeAndTheNextLineIsKept) {
     out += p->readAllStandardOutput();
     EXPECT_FALSE(out.contains("TAIL")) << out.right(500).constData();
     EXPECT_FALSE(out.contains("xxxx"));
+}
+
+// One stray byte once cost every setting: the file read as empty and the defaults were saved over it.
+TEST(CliProcess, ADamagedSettingsFileIsKeptToldOfAndReplacedByAValidOne) {
+    // With its settings unreadable the peer runs on the defaults, which broadcast to 255.255.255.255: it
+    // gets a network namespace of its own, where nothing leaves the machine.
+    if (::geteuid() != 0 || QProcess::execute("unshare", {"--net", "true"}) != 0)
+        GTEST_SKIP() << "needs root and unshare to give the peer a network namespace of its own";
+    QTemporaryDir dir;
+    const QString home = dir.filePath("home");
+    QDir().mkpath(home);
+    const QByteArray original = "<VelkChat><Setings><General><Magnet>False</Magnet></General><<Logs>"
+                                "<LogSize>7</LogSize></Logs></Setings></VelkChat>";
+    {
+        QFile f(home + "/VELKOptions.xml");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(original);
+    }
+
+    QProcess p;
+    p.setProgram("unshare");
+    p.setArguments({"--net", "--", kCli, "--home", home});
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    QByteArray out;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            out += p.readAllStandardOutput();
+            return out.contains("running");
+        },
+        10000))
+        << out.constData();
+    p.closeWriteChannel();
+    ASSERT_TRUE(WaitExited(p));
+    out += p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << out.constData();
+
+    const QStringList moved = QDir(home).entryList({"VELKOptions.xml.damaged-*"}, QDir::Files);
+    ASSERT_EQ(moved.size(), 1) << out.constData();
+    QFile kept(home + "/" + moved[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original);
+    EXPECT_EQ(out.count("could not be read"), 1) << out.constData();
+    EXPECT_TRUE(out.contains(moved[0].toUtf8())) << out.constData();
+
+    QFile written(home + "/VELKOptions.xml");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray xml = written.readAll();
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_buffer(xml.constData(), static_cast<size_t>(xml.size()))) << xml.constData();
+    EXPECT_STREQ(doc.document_element().name(), "VelkChat");
+    EXPECT_TRUE(xml.contains("<LogSize>1024</LogSize>") || !xml.contains("<LogSize>")) << "defaults";
 }
 
 TEST(CliProcess, HelpExplainsTheOptions) {

@@ -9,7 +9,13 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +63,48 @@ TEST(Startup, PortPairComesStraightFromTheFile) {
         EXPECT_EQ(Startup::ReadPortPair(folder), c.pair) << c.file.constData();
     }
     EXPECT_EQ(Startup::InstanceLockName("7550_7551"), QString("VelkChatMutex00017550_7551"));
+}
+
+// The ports were read with an ordinary open, which waits for a writer when a pipe is in the file's place.
+TEST(Startup, APipeOrAnythingButARegularFileReadsAsTheDefaultPortsWithoutWaiting) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+    };
+    const Case cases[] = {
+        {"pipe", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); }},
+        {"folder", [](const QString& p) { QDir().mkpath(p); }},
+        {"link to a device",
+         [](const QString& p) { ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(p).constData()), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString folder = Startup::NormaliseProgramFolder(dir.path());
+        const QString path = folder + "VELKOptions.xml";
+        c.make(path);
+        EXPECT_TRUE(Startup::BootstrapSettingsFile(folder)) << "something is there";
+        auto read = std::async(std::launch::async, [&] { return Startup::ReadPortPair(folder); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            FAIL() << "reading the ports hung";
+        }
+        EXPECT_EQ(read.get(), QString("7550_7551"));
+    }
+}
+
+TEST(Startup, BootstrapNeverCreatesAFileThroughALink) {
+    QTemporaryDir dir, elsewhere;
+    const QString folder = Startup::NormaliseProgramFolder(dir.path());
+    const QString target = elsewhere.filePath("made-through-the-link");
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                        QFile::encodeName(folder + "VELKOptions.xml").constData()),
+              0);
+    EXPECT_TRUE(Startup::BootstrapSettingsFile(folder));
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(Startup::ReadPortPair(folder), QString("7550_7551"));
 }
 
 TEST(Startup, InstanceLockIsExclusivePerNameAndFreedWithItsHolder) {

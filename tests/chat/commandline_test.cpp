@@ -236,11 +236,14 @@ TEST_F(InputFixture, LogsAndHelpAreOpenedThroughTheUserInterface) {
     core.OpenLog("#Main");
     core.ExploraLOG1();
     line.Submit("/help");
+    // A private chat with somebody called "#Main" has a log of its own.
+    core.OpenLog("#Main", TChannelData::PrivateChat);
     core.SetUiPort(nullptr);
-    ASSERT_EQ(opener.opened.size(), 3);
+    ASSERT_EQ(opener.opened.size(), 4);
     EXPECT_EQ(opener.opened[0], core.LogDir() + "#Main.Log.html");
     EXPECT_EQ(opener.opened[1], core.LogDir());
     EXPECT_EQ(opener.opened[2], core.HelpFile());
+    EXPECT_EQ(opener.opened[3], core.LogDir() + "_#Main.Log.html");
 }
 
 TEST(HotSpotClick, UserLinksRewriteTheInputByTheKeysHeld) {

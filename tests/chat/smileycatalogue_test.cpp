@@ -2,6 +2,7 @@
 #include "chat/smileycatalogue.h"
 #include "chat/smileycodes.h"
 #include "settings/settings.h"
+#include "settings/xmltext.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <pugixml.hpp>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -329,15 +331,44 @@ TEST_F(SmileyCatalogueTest, HostileDocumentsStayBounded) {
     EXPECT_EQ(catalogue.Rows().size(), SmileyCatalogue::kMaxEntries);
     EXPECT_EQ(catalogue.SmileCategories(true)[0].total, SmileyCatalogue::kMaxEntries);
 
-    // An entry nested as deep as the size limit allows: no walk may recurse per level.
-    const int depth = int(SmileyCatalogue::kMaxFileSize / 8);
-    QByteArray deep = "<VELKSmile><s file=\"a.gif\">";
-    deep += QByteArray("<a>").repeated(depth) + "x" + QByteArray("</a>").repeated(depth);
-    Catalogue(deep + "</s></VELKSmile>");
+    // An entry nested as deep as the size limit allows is refused whole, as the settings are; one within
+    // the bound is read and written back (the walks do not recurse per level either way).
+    const auto nested = [](int depth) {
+        return "<VELKSmile><s file=\"a.gif\">" + QByteArray("<a>").repeated(depth) + "x" +
+               QByteArray("</a>").repeated(depth) + "</s></VELKSmile>";
+    };
+    Catalogue(nested(int(SmileyCatalogue::kMaxFileSize / 8)));
+    catalogue.LoadSmileys();
+    EXPECT_TRUE(CodeTexts().isEmpty());
+    EXPECT_TRUE(catalogue.Rows().isEmpty());
+    // Root, entry, the nesting and the text.
+    Catalogue(nested(XmlText::kMaxDepth - 3));
     catalogue.LoadSmileys();
     EXPECT_EQ(CodeTexts(), QStringList({"x"}));
     catalogue.Apply(catalogue.Rows());
     EXPECT_EQ(CodeTexts(), QStringList({"x"}));
+    Catalogue(nested(XmlText::kMaxDepth - 2));
+    catalogue.LoadSmileys();
+    EXPECT_TRUE(CodeTexts().isEmpty());
+}
+
+// The editor's save once went through a link in the catalogue's place and replaced the link's target.
+TEST_F(SmileyCatalogueTest, SavingReplacesALinkAndLeavesItsTargetAlone) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("target.xml");
+    Write(target, "<VELKSmile><smile file=\"a.gif\">:)</smile></VELKSmile>");
+    Pictures({"a.gif"});
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                        QFile::encodeName(Folder() + "VELKSmile.xml").constData()),
+              0);
+    catalogue.LoadSmileys(); // read through the link
+    ASSERT_EQ(CodeTexts(), QStringList({":)"}));
+    catalogue.Apply({SmileRow{":(", "a.gif", "", true}});
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("<VELKSmile><smile file=\"a.gif\">:)</smile></VELKSmile>"));
+    EXPECT_FALSE(QFileInfo(Folder() + "VELKSmile.xml").isSymLink());
+    EXPECT_TRUE(Saved().contains(":("));
 }
 
 TEST(SmileyCatalogueDefault, ShippedCatalogueIsCompleteAndApplyKeepsItAsItIs) {

@@ -82,6 +82,11 @@ TEST(HostilePeer, AFloodFromOneHostNeverKeepsARealPeerOut) {
     PeerNetwork net(3, Mode::Broadcast);
     ASSERT_TRUE(net.Settle());
     ChatCore& victim = *net[1].core;
+    int joinLines = 0;
+    QObject::connect(&victim.pages(), &ChatPages::lineAppended,
+                     [&joinLines](int page, int kind, const QString&, const QString&, const QString&) {
+                         joinLines += page == ChatPages::kMain && kind == ChatPages::System;
+                     });
     LocalIdentity& forged = net[0].network().Local();
     for (int batch = 0; batch < 225; ++batch) {
         for (int i = 0; i < 40; ++i) {
@@ -91,6 +96,8 @@ TEST(HostilePeer, AFloodFromOneHostNeverKeepsARealPeerOut) {
         ASSERT_TRUE(net.Settle(2));
     }
     EXPECT_EQ(victim.users().UsersFrom(net[0].address), UnitUserList::kMaxUsersPerAddress);
+    // Only the users that found room were announced (the flooding peer itself was listed before).
+    EXPECT_EQ(joinLines, UnitUserList::kMaxUsersPerAddress - 1);
 
     // The real peer arrives after the flood (its first announcement is forgotten, as if it came now).
     victim.users().RemoveUser("PC2", net[2].address);

@@ -4,6 +4,7 @@
 #include "support/waitfor.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -88,6 +89,62 @@ TEST(PeerNetwork, ConnectionTypeIsTakenModuloThree) {
     EXPECT_EQ(net[0].network().transport().CurrentMode(), DatagramTransport::Mode::Broadcast);
     EXPECT_EQ(net[1].network().transport().CurrentMode(), DatagramTransport::Mode::Multicast);
 }
+
+// Peers whose Binding names their own address, with broadcast lists a user would have: the subnet
+// broadcast of the interface (127.255.255.255 on lo), alone or beside every peer's address.
+struct BroadcastListCase {
+    const char* name;
+    QByteArray list;
+    bool oneSendPerDatagram; // every datagram for everybody leaves once, so none may arrive twice
+    friend void PrintTo(const BroadcastListCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BoundToOwnAddress : public ::testing::TestWithParam<BroadcastListCase> {};
+
+TEST_P(BoundToOwnAddress, PeersHearTheBroadcastsOfTheirInterfaceOnceAndNoUnicastOfOthers) {
+    const QByteArray extra = "<BroadcastList>" + GetParam().list + "</BroadcastList>";
+    PeerNetwork net(3, Mode::Broadcast, {extra, extra, extra});
+    std::vector<QList<QByteArray>> raw(3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(net[i].started) << i;
+        EXPECT_EQ(net[i].core->settings().GetSetting(SettingId::Binding), net[i].address) << i;
+        QObject::connect(
+            &net[i].network().transport(), &DatagramTransport::datagramReceived,
+            [&raw, i](const QByteArray& datagram, const QString&) { raw[size_t(i)] << datagram; });
+    }
+    // A reset closes both sockets and opens them again: still heard, and through one socket only.
+    ASSERT_TRUE(net[1].network().ResetConnection());
+
+    // A burst, sent before any peer reads: with two sockets per peer, the copies of one line through the
+    // broadcast address and through the peer's own address are then far apart.
+    const QList<QByteArray> lines = {"TEXT0one", "TEXT0two", "TEXT0three"};
+    for (const QByteArray& line : lines)
+        net[0].network().SendDatagram("*", line);
+    for (const QByteArray& line : lines)
+        ASSERT_TRUE(net.WaitAllReceived(line, {0, 1, 2})) << line.constData();
+    net[1].network().SendDatagram(net[2].address.toUtf8(), "TEXT0for two");
+    ASSERT_TRUE(net.WaitAllReceived("TEXT0for two", {2}));
+    // An address of the interface that no peer bound: the broadcast receivers must not take it.
+    net[1].network().SendDatagram("127.0.0.99", "TEXT0for nobody");
+    ASSERT_TRUE(net.Settle(1));
+    for (int i = 0; i < 3; ++i) {
+        for (const QByteArray& line : lines)
+            EXPECT_EQ(net[i].Count(line), 1) << i << " " << line.constData();
+        EXPECT_EQ(net[i].Count("TEXT0for two"), i == 2 ? 1 : 0) << i;
+        EXPECT_EQ(net[i].Count("TEXT0for nobody"), 0) << i;
+        if (GetParam().oneSendPerDatagram) {
+            const QSet<QByteArray> distinct(raw[size_t(i)].begin(), raw[size_t(i)].end());
+            EXPECT_EQ(distinct.size(), raw[size_t(i)].size()) << i << ": a datagram came in twice";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PeerNetwork, BoundToOwnAddress,
+                         ::testing::Values(BroadcastListCase{"SubnetBroadcast", "127.255.255.255", true},
+                                           BroadcastListCase{
+                                               "SubnetBroadcastAndEveryPeer",
+                                               "127.255.255.255\a127.0.0.2\a127.0.0.3\a127.0.0.4", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A single core with the given connection settings, started as the program starts.
 struct SinglePeer {

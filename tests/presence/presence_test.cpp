@@ -14,10 +14,11 @@ using Mode = PeerNetwork::Mode;
 struct LineLog {
     QStringList lines;
     explicit LineLog(ChatCore& core) {
-        QObject::connect(&core.pages(), &ChatPages::lineAppended,
-                         [this](int page, int kind, const QString& text, const QString& prefix, const QString&) {
-                             lines << QStringLiteral("%1|%2|%3|%4").arg(page).arg(kind).arg(prefix, text);
-                         });
+        QObject::connect(
+            &core.pages(), &ChatPages::lineAppended,
+            [this](int page, int kind, const QString& text, const QString& prefix, const QString&) {
+                lines << QStringLiteral("%1|%2|%3|%4").arg(page).arg(kind).arg(prefix, text);
+            });
     }
     int Count(const QString& part) const { return int(lines.filter(part).size()); }
 };

@@ -2,6 +2,7 @@
 #include "lang/catalogue.h"
 #include "net/messagefilter.h"
 #include "presence/unituserlist.h"
+#include "presence/usergroupcommands.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
 
@@ -280,7 +281,7 @@ TEST_F(UnitUserListTest, ArrivalAfterABrokenOrderSortsEverything) {
     Add(NewUser{"d", "PC4", "l", "2"});
     EXPECT_EQ(Layout(), "VelkChat[b,d,a,c]");
 
-    list->DropNodes({list->FindUser("PC3")}, list->FindUser("PC2"));
+    list->GroupCommands().DropNodes({list->FindUser("PC3")}, list->FindUser("PC2"));
     EXPECT_EQ(Layout(), "VelkChat[b,c,d,a]");
     Add(NewUser{"e", "PC5", "l", "1"});
     EXPECT_EQ(Layout(), "VelkChat[e,b,d,c,a]");
@@ -291,9 +292,9 @@ TEST_F(UnitUserListTest, SweepRemovesUnconfirmedUsersAndEmptyGroups) {
     Add(NewUser{"Ana", "PC1", "ana", "1", "10.0.0.1", "r1"});
     Add(NewUser{"Bob", "PC2", "bob", "1", "10.0.0.2", "r2"});
     Add(NewUser{"Cid", "PC3", "cid", "1", "10.0.0.3", "r3"});
-    ASSERT_TRUE(list->NewGroup("  Empty  "));
-    EXPECT_FALSE(list->NewGroup("Empty"));
-    EXPECT_FALSE(list->NewGroup("   "));
+    ASSERT_TRUE(list->GroupCommands().NewGroup("  Empty  "));
+    EXPECT_FALSE(list->GroupCommands().NewGroup("Empty"));
+    EXPECT_FALSE(list->GroupCommands().NewGroup("   "));
     EXPECT_EQ(Layout(), "Friends[Bob] VelkChat[Ana,Cid] Empty[]");
 
     QSignalSpy counts(list.get(), &UnitUserList::userCountChanged);
@@ -324,9 +325,9 @@ TEST_F(UnitUserListTest, RenamedGroupIsFoundAgainAfterARestart) {
     Add("Cid", "PC3");
     UnitUserList::Group* group = list->FindGroup("VelkChat");
 
-    EXPECT_FALSE(list->RenameGroup(group, "   "));
-    EXPECT_FALSE(list->RenameGroup(group, "Other")); // names stay unique
-    ASSERT_TRUE(list->RenameGroup(group, "   The people of the second floor, east wing  "));
+    EXPECT_FALSE(list->GroupCommands().RenameGroup(group, "   "));
+    EXPECT_FALSE(list->GroupCommands().RenameGroup(group, "Other")); // names stay unique
+    ASSERT_TRUE(list->GroupCommands().RenameGroup(group, "   The people of the second floor, east wing  "));
     const QString renamed = "The people of the second floor"; // 30 characters
     EXPECT_EQ(group->data.displayName, renamed);
 
@@ -351,16 +352,16 @@ TEST_F(UnitUserListTest, MoveToGroupAndMoveCheckedUsers) {
     ASSERT_EQ(Layout(), "A[a1,a2] B[b1,b2] C[c1]");
 
     for (const char* name : {"a2", "b1", "c1"})
-        list->SetChecked(Node(name), true);
-    list->MoveCheckedUsers(list->FindGroup("B"));
+        list->GroupCommands().SetChecked(Node(name), true);
+    list->GroupCommands().MoveCheckedUsers(list->FindGroup("B"));
     EXPECT_EQ(Layout(), "A[a1] B[b1,b2,a2,c1] C[]");
     EXPECT_EQ(settings.GetSetting(SettingId::UserGroup, "a2_pca2"), "B");
     EXPECT_EQ(settings.GetSetting(SettingId::UserGroup, "c1_pcc1"), "B");
 
-    EXPECT_FALSE(list->MoveToGroup(Node("b2"), "  "));
-    EXPECT_FALSE(list->MoveToGroup(&list->FindGroup("A")->data, "B"));
-    ASSERT_TRUE(list->MoveToGroup(Node("b2"), " New "));
-    ASSERT_TRUE(list->MoveToGroup(Node("b1"), "A"));
+    EXPECT_FALSE(list->GroupCommands().MoveToGroup(Node("b2"), "  "));
+    EXPECT_FALSE(list->GroupCommands().MoveToGroup(&list->FindGroup("A")->data, "B"));
+    ASSERT_TRUE(list->GroupCommands().MoveToGroup(Node("b2"), " New "));
+    ASSERT_TRUE(list->GroupCommands().MoveToGroup(Node("b1"), "A"));
     EXPECT_EQ(Layout(), "A[a1,b1] B[a2,c1] C[] New[b2]");
     EXPECT_EQ(settings.GetSetting(SettingId::UserGroup, "b2_pcb2"), "New");
     EXPECT_EQ(settings.GetSetting(SettingId::UserGroup, "b1_pcb1"), "A");
@@ -395,7 +396,7 @@ TEST_F(UnitUserListTest, DragAndDrop) {
         QList<TBasicUserData*> nodes;
         for (const QString& name : c.nodes)
             nodes << Node(name);
-        list->DropNodes(nodes, Node(c.target));
+        list->GroupCommands().DropNodes(nodes, Node(c.target));
         EXPECT_EQ(Layout(), c.layout) << c.nodes.join(",").toStdString() << " on " << c.target.toStdString();
         // Every user's stored group is where it now is.
         for (const auto& group : list->Groups())
@@ -472,7 +473,7 @@ TEST_F(UnitUserListTest, UserCountAndItsText) {
     EXPECT_EQ(list->UserCountText(), "Utilizatori:0");
     Add(NewUser{"Ana", "PC1", "l", "1", "ip", "r1"});
     Add(NewUser{"Bob", "PC2", "l", "1", "ip", "r2"});
-    list->NewGroup("Empty"); // groups do not count
+    list->GroupCommands().NewGroup("Empty"); // groups do not count
     catalogue.Replace(25, "Users: %d");
     EXPECT_EQ(list->UserCount(), 2);
     EXPECT_EQ(list->UserCountText(), "Users: 2");
@@ -529,8 +530,8 @@ TEST_F(UnitUserListTest, StructureChangesArePaired) {
     });
     Add("Ana", "PC1");
     Add("Ana", "PC2");
-    list->MoveToGroup(Node("Ana_PC1"), "Other");
-    list->DropNodes({Node("Ana_PC2")}, Node("Other"));
+    list->GroupCommands().MoveToGroup(Node("Ana_PC1"), "Other");
+    list->GroupCommands().DropNodes({Node("Ana_PC2")}, Node("Other"));
     list->ChooseSortKey(UnitUserList::ByComputer);
     list->MarkAllUnconfirmed();
     list->SweepUnconfirmed();

@@ -2,6 +2,7 @@
 #include "lang/catalogue.h"
 #include "net/messagefilter.h"
 #include "presence/unituserlist.h"
+#include "presence/usergroupcommands.h"
 #include "presence/userlistmodel.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
@@ -31,12 +32,12 @@ TEST_F(UserListModelTest, StaysConsistentThroughEveryKindOfChange) {
     Add("Ana", "PC1");
     Add("Bob", "PC2");
     Add("Ana", "PC3");
-    list.NewGroup("Empty");
-    list.SetChecked(list.FindUser("PC1"), true);
-    list.SetExpanded(list.FindGroup("Friends"), false);
-    list.MoveToGroup(list.FindUser("PC3"), "Friends");
-    list.DropNodes({&list.FindGroup("Friends")->data}, &list.FindGroup("Empty")->data);
-    list.RenameGroup(list.FindGroup("Friends"), "Pals");
+    list.GroupCommands().NewGroup("Empty");
+    list.GroupCommands().SetChecked(list.FindUser("PC1"), true);
+    list.GroupCommands().SetExpanded(list.FindGroup("Friends"), false);
+    list.GroupCommands().MoveToGroup(list.FindUser("PC3"), "Friends");
+    list.GroupCommands().DropNodes({&list.FindGroup("Friends")->data}, &list.FindGroup("Empty")->data);
+    list.GroupCommands().RenameGroup(list.FindGroup("Friends"), "Pals");
     list.ChooseSortKey(UnitUserList::ByComputer);
     list.RemoveUser("PC2", "r-PC2");
     list.MarkAllUnconfirmed();

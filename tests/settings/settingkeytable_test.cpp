@@ -53,6 +53,7 @@ const Row kRows[] = {
     {1533, "Setings/Systemmessages/Message14/baloon", B, "True"},
     {1614, "Setings/Filters/FilterActive5", B, "True"},
     {1721, "Setings/Logs/LogOption2", B, "True"},
+    {1702, "Setings/Logs/MaxTotalSize", I, "200"},
     {1810, "Setings/Modes/AVLB/Option1", B, "False"},
     {1823, "Setings/Modes/BUSY/Option4", B, "True"},
     {1833, "Setings/Modes/AWAY/Option4", B, "True"},

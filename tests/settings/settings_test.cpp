@@ -293,14 +293,15 @@ TEST_F(SettingsDocument, UnknownIdsReadEmptyAndCreateNothing) {
     EXPECT_EQ(settings->ToXml(), before);
 }
 
-// Values taken apart by pugixml recursively would overflow the stack on a nested file.
+// Values taken apart by pugixml recursively would overflow the stack on a nested file; such a file is now
+// refused whole, and still nothing crashes.
 TEST_F(SettingsDocument, DeeplyNestedValuesDoNotCrash) {
     constexpr int kDepth = 200'000;
     QByteArray xml = "<VelkChat><Setings><General><NickOptions>";
     xml += QByteArray("<a>").repeated(kDepth) + "3" + QByteArray("</a>").repeated(kDepth);
     xml += "</NickOptions></General></Setings></VelkChat>";
-    ASSERT_TRUE(settings->LoadXml(xml));
-    EXPECT_EQ(settings->GetInt(1100), 3);
+    EXPECT_FALSE(settings->LoadXml(xml));
+    EXPECT_EQ(settings->GetInt(1100), 1);
     settings->SetSetting(1100, 2);
     EXPECT_EQ(settings->GetInt(1100), 2);
 }
