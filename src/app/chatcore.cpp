@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/startup.h"
+#include "app/version.h"
 #include "net/envelope.h"
 #include "services/contactcard.h"
 #include "services/velkutils.h"
@@ -14,6 +15,8 @@
 Q_LOGGING_CATEGORY(lcApp, "velk.app")
 
 namespace {
+
+constexpr int kCatalogueNewModeMessage = 68;
 
 // Runs one guarded step: a failure is swallowed so the next step still runs.
 template <typename F> void Guarded(const char* step, F&& f) {
@@ -81,6 +84,15 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
 void ChatCore::OpenDocument(const QString& target) {
     if (m_uiPort)
         m_uiPort->OpenDocument(target);
+}
+
+void ChatCore::NewModeMessageClick(int mode) {
+    const std::optional<QString> text =
+        AskText(QLatin1String(Version::kDialogTitle), m_catalogue(kCatalogueNewModeMessage),
+                m_localUser.LatestModeMessage(mode), false);
+    // A blank answer changes nothing, like a cancelled one.
+    if (text && !text->trimmed().isEmpty())
+        m_localUser.NewModeMessage(mode, text->trimmed());
 }
 
 void ChatCore::OpenLog(const QString& caption, int kind) {

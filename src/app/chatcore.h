@@ -76,6 +76,8 @@ public:
     Presence& presence() { return m_presence; }
     CommandLine& commandLine() { return m_commandLine; }
 
+    // "Mesaj nou" on a mode's menu: asks for the text, starting from the mode's latest message.
+    void NewModeMessageClick(int mode);
     // The log of a page of that caption and kind (this month's when logs go by month), and the log folder
     // itself.
     void OpenLog(const QString& caption, int kind = TChannelData::OpenChannel);

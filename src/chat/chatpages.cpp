@@ -362,9 +362,17 @@ void ChatPages::ClosePage(int index) {
     }
     m_pages.erase(m_pages.begin() + index);
     m_documents.erase(m_documents.begin() + index);
-    if (m_active >= index)
-        m_active = m_active == index ? kMain : m_active - 1;
+    // #Main is the page after a close. The views learn of the removal first and then of the active page,
+    // which is decided here and nowhere else.
+    const bool changed = m_active != kMain;
+    m_active = kMain;
+    if (Page(kMain).activity) {
+        Page(kMain).activity = false;
+        Q_EMIT pageChanged(kMain);
+    }
     Q_EMIT pageRemoved(index);
+    if (changed)
+        Q_EMIT activePageChanged(kMain);
 }
 
 void ChatPages::CloseAllPages() {

@@ -88,7 +88,7 @@ public:
     // The private chat with a peer, opened when missing; announce sends the join to the peer. -1 when the
     // page list is full.
     int OpenPrivateChat(const QString& caption, const QString& address, bool activate, bool announce);
-    // Leaves a channel or private chat (never #Main or the board).
+    // Leaves a channel or private chat (never #Main or the board); #Main becomes the active page.
     void ClosePage(int index);
     // Every page after the board, in order: the network is stopping.
     void CloseAllPages();

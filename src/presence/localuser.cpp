@@ -65,11 +65,15 @@ QStringList LocalUser::RecentMessages(int mode) const {
     return messages;
 }
 
+QString LocalUser::LatestModeMessage(int mode) const {
+    const QString latest = m_settings.GetSetting(RecentListId(mode), QStringLiteral("0"));
+    return latest.isEmpty() ? DefaultModeMessage(mode) : latest;
+}
+
 void LocalUser::ApplyStartState() {
     if (!m_settings.GetBool(SettingId::RememberMode)) {
-        const QString latest = m_settings.GetSetting(RecentListId(1), QStringLiteral("0"));
         m_settings.SetSetting(SettingId::OldMode, "1");
-        m_settings.SetSetting(SettingId::OldModeMessage, latest.isEmpty() ? DefaultModeMessage(1) : latest);
+        m_settings.SetSetting(SettingId::OldModeMessage, LatestModeMessage(1));
     }
     Q_EMIT modeChanged(ModeDigit().toInt(), ModeMessage());
     Q_EMIT trayHintChanged(TrayHint());

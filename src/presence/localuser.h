@@ -38,6 +38,8 @@ public:
 
     void SetMode(int mode, const QString& message);
     QStringList RecentMessages(int mode) const;
+    // The mode's most recent message, or its default message while it has none.
+    QString LatestModeMessage(int mode) const;
     // A recent message chosen from the mode's menu moves to the top.
     void ChooseRecentMessage(int mode, int index);
     // "Mesaj nou": the text goes in front of the mode's list.

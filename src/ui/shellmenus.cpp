@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int kCatalogueNewModeMessage = 68;
+
 QIcon Icon(const char* name) {
     return VelkIcons::Named(name);
 }
@@ -41,14 +43,8 @@ void ShellMenus::FillModeMenu(QMenu* menu) {
     for (int mode = 1; mode <= 3; ++mode) {
         QMenu* sub = menu->addMenu(Icon(QStringLiteral("mode%1").arg(mode - 1).toLatin1().constData()),
                                    local.ModeName(mode));
-        sub->addAction(QStringLiteral("Mesaj nou"), m_window, [this, mode] {
-            bool ok = false;
-            const QString text =
-                QInputDialog::getText(m_window, QLatin1String(Version::kDialogTitle),
-                                      QStringLiteral("Mesaj nou"), QLineEdit::Normal, QString(), &ok);
-            if (ok && !text.trimmed().isEmpty())
-                m_core.localUser().NewModeMessage(mode, text.trimmed());
-        });
+        sub->addAction(m_core.catalogue()(kCatalogueNewModeMessage), m_window,
+                       [this, mode] { m_core.NewModeMessageClick(mode); });
         sub->addSeparator();
         const QStringList recent = local.RecentMessages(mode);
         for (int i = 0; i < recent.size(); ++i)

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 TFormInsert::TFormInsert(Kind kind, Settings& settings, QWidget* parent)
@@ -38,9 +39,7 @@ TFormInsert::TFormInsert(Kind kind, Settings& settings, QWidget* parent)
         m_line->setMinimumWidth(260);
         row->addWidget(m_line, 1);
         if (kind == InsertImage) {
-            m_line->setToolTip(
-                QStringLiteral("Pentru ca poza introdusa sa fie vizibila de toti utilizatorii aceasta "
-                               "trebuie sa fie dintr-un director cu share"));
+            m_line->installEventFilter(this);
             auto* browse = new QToolButton(this);
             browse->setText(QStringLiteral("..."));
             connect(browse, &QToolButton::clicked, this, [this] {
@@ -59,6 +58,41 @@ TFormInsert::TFormInsert(Kind kind, Settings& settings, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &TFormInsert::Accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+QString TFormInsert::ImageWarningTitle() {
+    return QStringLiteral("Atentie");
+}
+
+QString TFormInsert::ImageWarningText() {
+    return QStringLiteral("Pentru ca poza introdusa sa fie vizibila de toti utilizatorii aceasta trebuie sa "
+                          "fie dintr-un director cu share (ex:\\\\TYR\\PICS\\Picture.bmp adica NU asa "
+                          "D:\\Pics\\Picture.bmp)");
+}
+
+QStringList TFormInsert::WrapAtBlanks(const QString& text, int width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+void TFormInsert::ShowImageWarning() {
+    QStringList lines = WrapAtBlanks(ImageWarningText(), kWarningWidth);
+    for (QString& line : lines)
+        line = line.toHtmlEscaped();
+    const QString balloon = QStringLiteral("<b>") + ImageWarningTitle().toHtmlEscaped() +
+                            QStringLiteral("</b><br>") + lines.join(QStringLiteral("<br>"));
+    QToolTip::showText(m_line->mapToGlobal(QPoint(m_line->width() / 2, m_line->height())), balloon, m_line,
+                       QRect(), kWarningMsecs);
 }
 
 QString TFormInsert::Field() const {
@@ -113,6 +147,12 @@ bool TFormInsert::event(QEvent* event) {
 }
 
 bool TFormInsert::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_line && m_kind == InsertImage) {
+        if (event->type() == QEvent::Enter)
+            ShowImageWarning();
+        else if (event->type() == QEvent::Leave)
+            QToolTip::hideText();
+    }
     // In the quote field Enter accepts and Ctrl+Enter breaks the line.
     if (watched == m_memo && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

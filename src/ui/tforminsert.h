@@ -20,6 +20,14 @@ public:
     void Open(const QString& selected, const QRect& toolbar, bool onTop);
     QString Field() const;
 
+    // The picture field's warning: shown while the mouse is over the field.
+    static constexpr int kWarningWidth = 50;
+    static constexpr int kWarningMsecs = 5000;
+    static QString ImageWarningTitle();
+    static QString ImageWarningText();
+    // A text cut into lines of at most `width` characters at blanks (a longer word keeps a line of its own).
+    static QStringList WrapAtBlanks(const QString& text, int width);
+
 Q_SIGNALS:
     void accepted(const QString& field);
 
@@ -30,6 +38,7 @@ protected:
 
 private:
     void Accept();
+    void ShowImageWarning();
 
     Kind m_kind;
     Settings& m_settings;

@@ -1,31 +1,27 @@
 #pragma once
 
-#include "chat/mainwindowkeys.h"
-#include "chat/markupediting.h"
 #include "ui/globalhotkey.h"
-#include "ui/picturecache.h"
 
 #include <QMainWindow>
-#include <QPointer>
-#include <vector>
 
 class ChatCore;
 class ChatPageView;
 class InputBox;
-class QAction;
-class QMenu;
+class MainFormDocks;
+class MainFormInput;
+class MainFormKeys;
+class MainFormPages;
+class MainFormTray;
 class QSplitter;
-class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
-class QToolButton;
-class QTreeView;
 class QWidget;
 class ShellMenus;
-class TFormInsert;
 class UserTree;
 
-// The main window. It shows what the core decides and forwards the user's requests to it.
+// The main window. It shows what the core decides and forwards the user's requests to it. It builds its
+// areas and joins the parts that serve them: the input side, the pages, the arrangement, the tray and
+// the keys.
 class TVELKMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -38,59 +34,36 @@ public:
 
     // Settings applied at start and after changes.
     void ApplyWindowSettings();
-    void ApplyCompactMode();
-    void ApplyDockLayout();
-    void ApplyOnTop();
-    void ApplyTranslucency();
-    void ApplyMainPageCaption();
-    void ApplyListPanelTabs();
-    void ApplyTaskbarButton();
 
     // For the tests and the screenshots: the parts a user works with.
-    InputBox* Memo1() const { return m_memo1; }
+    InputBox* Memo1() const;
     ChatPageView* PageView(int index) const;
     QTabWidget* MainPageControl() const { return m_mainPageControl; }
     QWidget* UserTreeWidget() const;
     QToolBar* MainToolBar() const { return m_mainToolBar; }
 
+    // The parts, for each other.
+    MainFormInput* Input() const { return m_input; }
+    MainFormPages* Pages() const { return m_pages; }
+    MainFormDocks* Docks() const { return m_docks; }
+    MainFormTray* Tray() const { return m_tray; }
+    UserTree* Users() const { return m_userTree; }
+    QTabWidget* PageControlLista() const { return m_pageControlLista; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    void CreateActions();
     void CreateMainToolBar();
     void CreateChatSide();
     void CreateListPanel();
-    void CreateTrayIcon();
-    void ConnectPages();
-    void ApplyStoredGeometry();
-    void StoreGeometry();
-
-    void AddPageView(int index);
-    void UpdateTab(int index);
-    void ShowChatMenu(const QPoint& globalPosition);
-    void OnLinkClicked(const QString& target, Qt::KeyboardModifiers modifiers);
-    void RunKeyAction(MainKeyAction action);
-    void ToggleFormat(MarkupEditing::Format format, QAction* button, bool viaKey);
-    void OpenInsertDialog(int kind);
-    void FindInPage();
-    void AppendToInput(const QString& text);
-    void OpenSmileyWindow();
     void ApplicationHotKeyHotKey();
 
-    void FillPopupMenuMain();
-    void SetToggleIcon(QAction* action, const char* on, const char* off, bool state);
-    void ToggleSetting(int id, QAction* action, const char* on, const char* off);
-
     ChatCore& m_core;
-    QSystemTrayIcon* m_trayIcon = nullptr;
-    QMenu* m_popupMenuMain = nullptr;
     ShellMenus* m_menus = nullptr;
     QToolBar* m_mainToolBar = nullptr;
-    QToolBar* m_toolBarTools = nullptr;
     QToolBar* m_toolbarQuick = nullptr;
     QSplitter* m_splitter1 = nullptr;
     QSplitter* m_splitter2 = nullptr;
@@ -102,21 +75,11 @@ private:
     QTabWidget* m_pageControlLista = nullptr;
     QTabWidget* m_pageControlInbox = nullptr;
     UserTree* m_userTree = nullptr;
-    InputBox* m_memo1 = nullptr;
-    std::vector<ChatPageView*> m_views; // parallel to the page list
-    PictureCache m_pictures;            // shared by the pages
-
-    QAction* m_toolBold = nullptr;
-    QAction* m_toolItalic = nullptr;
-    QAction* m_toolUnderline = nullptr;
-    QAction* m_toolAutoScroll = nullptr;
-    QAction* m_btnMute = nullptr;
-    QAction* m_btnTransparent = nullptr;
-    QAction* m_btnOnTop = nullptr;
-    QAction* m_btnCompactMode = nullptr;
-    QPointer<TFormInsert> m_insertDialogs[3];
-    bool m_listOnLeft = false;
+    MainFormInput* m_input = nullptr;
+    MainFormPages* m_pages = nullptr;
+    MainFormDocks* m_docks = nullptr;
+    MainFormTray* m_tray = nullptr;
+    MainFormKeys* m_keys = nullptr;
     GlobalHotKey m_hotKey;
     bool m_firstShow = true;
-    bool m_snapping = false;
 };

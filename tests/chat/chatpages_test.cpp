@@ -197,4 +197,50 @@ TEST_F(PagesFixture, PrivateChatPagesStartWithThePartnersNameOnBothSides) {
     }
 }
 
+// Closing a page makes #Main the active page, and says so after the page is gone: a view that follows the
+// signals never shows another page as active.
+TEST_F(PagesFixture, ClosingAPageActivatesMainAndAnnouncesIt) {
+    constexpr int games = 2, chess = 3;
+    struct Case {
+        int activeBefore;
+        int closed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // The active page closes: #Main, whatever its neighbour.
+        {chess, chess, "removed 3, active 0 of 3"},
+        {games, games, "removed 2, active 0 of 3"},
+        // Another page closes: #Main too, and it is announced.
+        {chess, games, "removed 2, active 0 of 3"},
+        // #Main was active: nothing to announce.
+        {ChatPages::kMain, chess, "removed 3"},
+    };
+    for (const Case& c : cases) {
+        pages.CloseAllPages();
+        pages.AddPage("#games", "#games", QString(), TChannelData::OpenChannel);
+        pages.AddPage("#chess", "#chess", QString(), TChannelData::OpenChannel);
+        pages.Activate(c.activeBefore);
+        QStringList events;
+        const QMetaObject::Connection removed =
+            QObject::connect(&pages, &ChatPages::pageRemoved,
+                             [&](int index) { events << QStringLiteral("removed %1").arg(index); });
+        const QMetaObject::Connection active =
+            QObject::connect(&pages, &ChatPages::activePageChanged, [&](int index) {
+                events << QStringLiteral("active %1 of %2").arg(index).arg(pages.Count());
+            });
+        pages.ClosePage(c.closed);
+        QObject::disconnect(removed);
+        QObject::disconnect(active);
+        EXPECT_EQ(events.join(", ").toStdString(), c.expected) << c.activeBefore << " " << c.closed;
+        EXPECT_EQ(pages.ActivePage(), ChatPages::kMain);
+    }
+
+    // A mark of new lines on #Main goes when it becomes active.
+    pages.Activate(games);
+    pages.AppendLine("hello", ChatPages::kMain, QString(), ChatPages::Received);
+    ASSERT_TRUE(pages.Page(ChatPages::kMain).activity);
+    pages.ClosePage(games);
+    EXPECT_FALSE(pages.Page(ChatPages::kMain).activity);
+}
+
 } // namespace

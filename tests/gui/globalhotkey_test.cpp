@@ -73,7 +73,7 @@ TEST(GlobalHotKey, WithoutX11NothingIsTakenAndNothingBreaks) {
     EXPECT_EQ(activations, 0);
 }
 
-// The tests below need QT_QPA_PLATFORM=xcb, an X server and xdotool (tests/gui/hotkey_xvfb.sh).
+// The tests below need QT_QPA_PLATFORM=xcb, an X server and xdotool (tests/gui/x11_xvfb.sh).
 class GlobalHotKeyX11 : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QTabWidget>
@@ -174,6 +175,67 @@ TEST(MainForm, AnInvitationIsAnsweredByItsLinkOnce) {
     ASSERT_TRUE(WaitFor([&] { return main->toHtml().contains(ChatPageView::kButtonLink); }));
     Q_EMIT main->anchorClicked(QUrl(QString(ChatPageView::kButtonLink) + "2"));
     EXPECT_EQ(net[1].core->pages().Page(net[1].core->pages().ActivePage()).key, QString("#games"));
+}
+
+} // namespace
+
+namespace {
+
+// The core's active page is the one the window shows: closing a page never lets the tab control pick a
+// neighbour behind the core's back (the board's neighbour would publish the next line as a board entry).
+TEST_F(OneWindow, ClosingTheLastChannelLeavesMainActiveAndTheNextLineGoesThere) {
+    Type(form.Memo1(), "/join games");
+    ASSERT_EQ(form.MainPageControl()->count(), 3);
+    ASSERT_EQ(core.pages().ActivePage(), 2);
+    ASSERT_TRUE(net.Settle());
+    const auto boardPayloads = [this] {
+        int count = 0;
+        for (const QByteArray& payload : net[0].payloads)
+            count += payload.startsWith("BORD");
+        return count;
+    };
+    const int boardBefore = boardPayloads();
+
+    QTest::keyClick(form.Memo1(), Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_EQ(form.MainPageControl()->count(), 2);
+    EXPECT_EQ(core.pages().ActivePage(), ChatPages::kMain);
+    EXPECT_EQ(form.MainPageControl()->currentIndex(), ChatPages::kMain);
+
+    net[0].clock.Advance(2000);
+    Type(form.Memo1(), "dupa inchidere");
+    ASSERT_TRUE(WaitFor([&] { return form.PageView(0)->toPlainText().contains("dupa inchidere"); }));
+    ASSERT_TRUE(net.Settle());
+    EXPECT_EQ(boardPayloads(), boardBefore);
+    EXPECT_EQ(core.pages().ActivePage(), ChatPages::kMain);
+}
+
+} // namespace
+
+namespace {
+
+// The user is looking while any window of the program has the focus and the main window is up: another
+// window of the program in front (one with its own taskbar button, like a message window) is no reason to
+// tell the peers otherwise.
+TEST_F(OneWindow, LookingAtAnyWindowOfTheProgramCountsAsLooking) {
+    form.ShowMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(core.localUser().ZzzzDigit(), QString("0"));
+    ASSERT_TRUE(net.Settle());
+    const int away = net[0].Count("COMD/ZZZZ1");
+
+    QDialog dialog;
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_FALSE(form.isActiveWindow());
+    EXPECT_EQ(core.localUser().ZzzzDigit(), QString("0"));
+    ASSERT_TRUE(net.Settle());
+    EXPECT_EQ(net[0].Count("COMD/ZZZZ1"), away);
+    dialog.hide();
+
+    // The main window out of sight: not looking, whatever has the focus.
+    form.HideMainWindow();
+    EXPECT_EQ(core.localUser().ZzzzDigit(), QString("1"));
 }
 
 } // namespace

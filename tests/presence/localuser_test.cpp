@@ -109,3 +109,17 @@ TEST(LocalUserStart, AnIndexOutsideTheNickListFallsBackToTheComputerName) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LocalUserFixture, TheLatestModeMessageIsTheTopOfTheListOrTheModesDefault) {
+    EXPECT_EQ(local.LatestModeMessage(1), QString("Salut!"));
+    EXPECT_EQ(local.LatestModeMessage(2), QString("Sunt ocupat"));
+    EXPECT_EQ(local.LatestModeMessage(3), QString("Sunt plecat"));
+    local.NewModeMessage(2, "in sedinta");
+    local.NewModeMessage(2, "la telefon");
+    EXPECT_EQ(local.LatestModeMessage(2), QString("la telefon"));
+    EXPECT_EQ(local.LatestModeMessage(3), QString("Sunt plecat"));
+}
+
+} // namespace

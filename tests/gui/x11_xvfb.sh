@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The global hot key on a real X server: the widget-test binary's X11 cases under Xvfb, where xdotool presses
-# the combination and a second process tries to take it. Skips when Xvfb or xdotool is missing.
-# Usage: hotkey_xvfb.sh PATH_TO_velkguitests
+# The widget-test binary's X11 cases on a real X server (Xvfb): the global hot key, where xdotool presses the
+# combination and a second process tries to take it, and the main window's state as other X clients see it.
+# Skips when Xvfb, xdotool, xdpyinfo or xprop is missing.
+# Usage: x11_xvfb.sh PATH_TO_velkguitests
 set -euo pipefail
 tests=$(realpath "$1")
 
-if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xdpyinfo >/dev/null; then
-  echo "SKIP: needs Xvfb, xdotool and xdpyinfo"
+if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null || ! command -v xdpyinfo >/dev/null ||
+  ! command -v xprop >/dev/null; then
+  echo "SKIP: needs Xvfb, xdotool, xdpyinfo and xprop"
   exit 77
 fi
 
@@ -32,11 +34,13 @@ export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 out="$work/out.txt"
 status=0
-"$tests" --gtest_filter='GlobalHotKey*' >"$out" 2>&1 || status=$?
+"$tests" --gtest_filter='GlobalHotKey*:MainFormX11.*' >"$out" 2>&1 || status=$?
 cat "$out"
 [ "$status" -eq 0 ] || { echo "FAIL: exit code $status"; exit 1; }
-# Skipped X11 cases would pass silently: both must really have run.
-for name in TheCombinationActivatesWhateverHasTheFocus ASecondProgramCannotTakeAHeldCombination; do
-  grep -q "^\[       OK \] GlobalHotKeyX11\.$name" "$out" || { echo "FAIL: $name did not run"; exit 1; }
+# Skipped X11 cases would pass silently: each must really have run.
+for name in GlobalHotKeyX11.TheCombinationActivatesWhateverHasTheFocus \
+  GlobalHotKeyX11.ASecondProgramCannotTakeAHeldCombination \
+  MainFormX11.TheWindowHasATaskbarButtonOnlyWhenTheSettingSaysSo; do
+  grep -q "^\[       OK \] $name" "$out" || { echo "FAIL: $name did not run"; exit 1; }
 done
 echo OK

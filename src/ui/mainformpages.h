@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/picturecache.h"
+
+#include <QObject>
+#include <vector>
+
+class ChatCore;
+class ChatPageView;
+class InputBox;
+class QPoint;
+class QTabWidget;
+class QWidget;
+
+// The chat pages on the screen: one view and one tab per page of the core, kept parallel to the core's
+// page list; the lines the core appends, the tab icons and captions, a page's context menu, its find
+// dialog and its links.
+class MainFormPages : public QObject {
+    Q_OBJECT
+public:
+    MainFormPages(ChatCore& core, QTabWidget* mainPageControl, InputBox* memo1, QWidget* window);
+
+    ChatPageView* PageView(int index) const;
+    void SetAutoScroll(bool on);
+    void ApplyMainPageCaption();
+    void FindInPage();
+
+private:
+    void ConnectPages();
+    void AddPageView(int index);
+    void UpdateTab(int index);
+    void ShowChatMenu(const QPoint& globalPosition);
+    void OnLinkClicked(const QString& target, Qt::KeyboardModifiers modifiers);
+
+    ChatCore& m_core;
+    QTabWidget* m_mainPageControl;
+    InputBox* m_memo1;
+    QWidget* m_window;
+    std::vector<ChatPageView*> m_views; // parallel to the page list
+    PictureCache m_pictures;            // shared by the pages
+    bool m_autoScroll = true;
+};
