@@ -171,7 +171,7 @@ void ChatPages::AppendLine(const QString& text, int pageIndex, const QString& pr
                line + QStringLiteral("</td></table>");
 
     PageDocument& document = m_documents[size_t(pageIndex)];
-    document.lines.push_back(line);
+    document.lines.push_back({line, kind});
     Q_EMIT lineAppended(pageIndex, kind, text, prefix, line);
     KeepLineLimit(pageIndex);
     Q_EMIT logLine(pageIndex, font.opening + font.colour + body);
@@ -197,7 +197,7 @@ void ChatPages::AppendHtml(const QString& html, int pageIndex) {
 void ChatPages::AppendHtml(const QString& html, int pageIndex, int kind) {
     if (pageIndex == kBoard || pageIndex < 0 || pageIndex >= Count() || html.isEmpty())
         return;
-    m_documents[size_t(pageIndex)].lines.push_back(html);
+    m_documents[size_t(pageIndex)].lines.push_back({html, kind});
     Q_EMIT lineAppended(pageIndex, kind, QString(), QString(), html);
     KeepLineLimit(pageIndex);
 }
@@ -247,8 +247,8 @@ QString ChatPages::Document(int pageIndex) const {
         return QString();
     const auto& document = m_documents[size_t(pageIndex)];
     QString html = QStringLiteral("<html>") + document.header;
-    for (const QString& line : document.lines)
-        html += line;
+    for (const auto& line : document.lines)
+        html += line.html;
     return html;
 }
 
@@ -261,8 +261,19 @@ QString ChatPages::Header(int pageIndex) const {
 QStringList ChatPages::Lines(int pageIndex) const {
     if (pageIndex < 0 || pageIndex >= Count())
         return {};
-    const auto& lines = m_documents[size_t(pageIndex)].lines;
-    return QStringList(lines.begin(), lines.end());
+    QStringList lines;
+    for (const auto& line : m_documents[size_t(pageIndex)].lines)
+        lines << line.html;
+    return lines;
+}
+
+QList<int> ChatPages::LineKinds(int pageIndex) const {
+    if (pageIndex < 0 || pageIndex >= Count())
+        return {};
+    QList<int> kinds;
+    for (const auto& line : m_documents[size_t(pageIndex)].lines)
+        kinds << line.kind;
+    return kinds;
 }
 
 int ChatPages::LineCount(int pageIndex) const {

@@ -76,6 +76,9 @@ public:
     // The same in its parts: the header and the lines, oldest first.
     QString Header(int pageIndex) const;
     QStringList Lines(int pageIndex) const;
+    // The kind each line was appended with, parallel to Lines (a view rebuilt from them offers form buttons
+    // for the program's own invitations only).
+    QList<int> LineKinds(int pageIndex) const;
     int LineCount(int pageIndex) const;
     // The own nick, shown bold in lines and used in the #Main header.
     std::function<QString()> ownNick;
@@ -115,7 +118,11 @@ Q_SIGNALS:
 private:
     struct PageDocument {
         QString header;
-        std::deque<QString> lines;
+        struct Line {
+            QString html;
+            int kind = Raw;
+        };
+        std::deque<Line> lines;
     };
     struct Font {
         QString opening; // "<font  face=... charst=... "

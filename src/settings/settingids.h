@@ -77,6 +77,7 @@ inline constexpr int CatCollapsed = 805; // keyed by smiley category name
 inline constexpr int FtpList = 1001;
 inline constexpr int ShowSmiles = 1205;
 inline constexpr int SmileLimit = 1206;
+inline constexpr int ShowAnimatedSmile = 1207;
 inline constexpr int ShowImg = 1208;
 inline constexpr int ShowImgLink = 1209;
 inline constexpr int ImageNormalSize = 1210;

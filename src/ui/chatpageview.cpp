@@ -1,6 +1,7 @@
 #include "ui/chatpageview.h"
 
 #include "ui/picturecache.h"
+#include "ui/smileyanimations.h"
 #include "ui/velkicons.h"
 
 #include <QContextMenuEvent>
@@ -10,12 +11,14 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QTimer>
 
 namespace {
@@ -46,8 +49,8 @@ int Names(const QString& html) {
 } // namespace
 
 ChatPageView::ChatPageView(const QString& smileyFolder, PictureCache& pictures, QWidget* parent)
-    : QTextBrowser(parent), m_smileyFolder(QFileInfo(smileyFolder).absoluteFilePath()),
-      m_pictures(&pictures) {
+    : QTextBrowser(parent), m_smileyFolder(QFileInfo(smileyFolder).absoluteFilePath()), m_pictures(&pictures),
+      m_buttonKey(QString::number(QRandomGenerator::global()->generate64(), 36)) {
     if (!m_smileyFolder.endsWith(QLatin1Char('/')))
         m_smileyFolder += QLatin1Char('/');
     // Lines arriving close together are shown together: at most this late, and with one layout.
@@ -70,19 +73,96 @@ ChatPageView::ChatPageView(const QString& smileyFolder, PictureCache& pictures, 
         m_droppedPixmaps.insert(pixmap);
         m_pictureTimer.start();
     });
+    m_animations = new SmileyAnimations(document(), viewport(), pictures.limits().fileBytes, this);
+    m_animations->SetPaused(true); // until the page is shown
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
-    document()->setDocumentMargin(4);
+    // Whatever the system offers for it.
+    QFont tahoma = font();
+    tahoma.setFamilies({QStringLiteral("Tahoma")});
+    setFont(tahoma);
+    ApplyMargins();
     setFrameShape(QFrame::StyledPanel);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         const QString target = Written(url);
         if (target.startsWith(QLatin1String(kButtonLink))) {
-            ButtonChosen(target.mid(int(qstrlen(kButtonLink))).toLongLong());
+            // Only the links this page made answer; a line cannot name one.
+            const QString ours = ButtonLink(0).chopped(1);
+            if (target.startsWith(ours))
+                ButtonChosen(target.mid(ours.size()).toLongLong());
             return;
         }
         Q_EMIT linkClicked(target, QGuiApplication::keyboardModifiers());
     });
+}
+
+QString ChatPageView::ButtonLink(qint64 number) const {
+    return QLatin1String(kButtonLink) + m_buttonKey + QLatin1Char('-') + QString::number(number);
+}
+
+void ChatPageView::ApplyMargins() {
+    QTextFrame* root = document()->rootFrame();
+    QTextFrameFormat format = root->frameFormat();
+    format.setTopMargin(kMarginTopBottom);
+    format.setBottomMargin(kMarginTopBottom);
+    format.setLeftMargin(kMarginSides);
+    format.setRightMargin(kMarginSides);
+    root->setFrameFormat(format);
+}
+
+void ChatPageView::SetLook(const QColor& background, bool animateSmileys) {
+    if (palette().color(QPalette::Base) != background) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Base, background);
+        setPalette(colours);
+    }
+    if (animateSmileys == m_animate)
+        return;
+    m_animate = animateSmileys;
+    m_animations->Clear();
+    // The smileys shown so far are asked for again, moving or still.
+    if (!m_header.isEmpty() || !m_lines.empty())
+        Rebuild();
+}
+
+int ChatPageView::Animations() const {
+    return m_animations->Running();
+}
+
+void ChatPageView::showEvent(QShowEvent* event) {
+    QTextBrowser::showEvent(event);
+    m_animations->SetPaused(false);
+}
+
+void ChatPageView::hideEvent(QHideEvent* event) {
+    // A page out of sight does not move.
+    m_animations->SetPaused(true);
+    QTextBrowser::hideEvent(event);
+}
+
+QString ChatPageView::UnescapeAttribute(const QString& text) {
+    // The inverse of the page's escaping, exactly: every "&" it wrote starts one of these.
+    static const std::pair<QLatin1String, QChar> kEntities[] = {
+        {QLatin1String("&amp;"), QLatin1Char('&')},   {QLatin1String("&lt;"), QLatin1Char('<')},
+        {QLatin1String("&gt;"), QLatin1Char('>')},    {QLatin1String("&quot;"), QLatin1Char('"')},
+        {QLatin1String("&#039;"), QLatin1Char('\'')}, {QLatin1String("&#39;"), QLatin1Char('\'')}};
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        bool decoded = false;
+        if (text[i] == QLatin1Char('&'))
+            for (const auto& [entity, character] : kEntities)
+                if (QStringView(text).mid(i).startsWith(entity)) {
+                    out += character;
+                    i += entity.size();
+                    decoded = true;
+                    break;
+                }
+        if (!decoded)
+            out += text[i++];
+    }
+    return out;
 }
 
 QString ChatPageView::ForViewer(const QString& html) {
@@ -132,6 +212,7 @@ void ChatPageView::Rebuild() {
     const int fromBottom = bar->maximum() - bar->value();
     // Clearing drops what the document kept of former lines: formats, resources and picture names.
     this->document()->clear();
+    m_animations->ForgetNames();
     m_names.clear();
     m_keyNames.clear();
     m_readyKeys.clear();
@@ -143,6 +224,7 @@ void ChatPageView::Rebuild() {
     m_cutTimer.stop();
     ++m_rebuilds;
     setHtml(ForViewer(m_header));
+    ApplyMargins();
     m_headerLength = this->document()->characterCount();
     InsertLines(0);
     QSet<qint64> spent;
@@ -156,8 +238,9 @@ void ChatPageView::Rebuild() {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum() - fromBottom);
 }
 
-void ChatPageView::AppendFragment(const QString& html, bool now) {
-    m_ops.push_back({true, html});
+void ChatPageView::AppendFragment(const QString& html, int flags) {
+    const bool now = flags & Now;
+    m_ops.push_back({true, html, (flags & FormButtons) != 0});
     // A peer posing as the user gets no more than the user could type: one line at once per burst delay.
     if (now && (!m_lastNow.isValid() || m_lastNow.hasExpired(kFlushDelayMs))) {
         m_lastNow.start();
@@ -167,7 +250,7 @@ void ChatPageView::AppendFragment(const QString& html, bool now) {
 }
 
 void ChatPageView::RemoveOldestLine() {
-    m_ops.push_back({false, QString()});
+    m_ops.push_back({false, QString(), false});
     if (!m_flushTimer.isActive())
         m_flushTimer.start();
 }
@@ -183,10 +266,10 @@ void ChatPageView::Flush() {
 
 void ChatPageView::Apply(bool cutAll) {
     m_flushTimer.stop();
-    std::vector<QString> appends;
-    for (auto& [append, html] : m_ops) {
-        if (append)
-            appends.push_back(std::move(html));
+    std::vector<Op> appends;
+    for (Op& op : m_ops) {
+        if (op.append)
+            appends.push_back(std::move(op));
         else
             ++m_cutsDue;
     }
@@ -200,10 +283,11 @@ void ChatPageView::Apply(bool cutAll) {
     if (cutNow)
         CutOldest(std::min(m_cutsDue, int(m_lines.size())));
     const size_t first = m_lines.size();
-    for (QString& html : appends) {
+    for (Op& op : appends) {
         Line line;
-        line.names = Names(html);
-        line.html = std::move(html);
+        line.names = Names(op.html);
+        line.html = std::move(op.html);
+        line.formButtons = op.formButtons;
         m_keptNames += line.names;
         m_lines.push_back(std::move(line));
     }
@@ -285,7 +369,9 @@ QString ChatPageView::ButtonsToLinks(const QString& html, Line& line) {
         line.firstButton = m_firstButton + qint64(m_buttons.size());
         line.buttons = 0;
     }
-    if (!html.contains(QLatin1String("<input"), Qt::CaseInsensitive))
+    // Only the program's own invitations offer buttons; other input elements stay what the viewer makes of
+    // them, which is nothing to click.
+    if (!line.formButtons || !html.contains(QLatin1String("<input"), Qt::CaseInsensitive))
         return html;
     const int form = first ? ++m_forms : 0;
     QString out;
@@ -296,16 +382,13 @@ QString ChatPageView::ButtonsToLinks(const QString& html, Line& line) {
         const QRegularExpressionMatch match = it.next();
         out += html.mid(last, match.capturedStart() - last);
         if (first) {
-            // The value was escaped for the attribute; the core wants it back as it was.
-            QTextDocument decode;
-            decode.setHtml(match.captured(2));
-            m_buttons.push_back({decode.toPlainText(), form});
+            // The value was escaped for the attribute; the core wants it back as it was, to the byte, so it
+            // is kept here by link number and never read back from the page.
+            m_buttons.push_back({UnescapeAttribute(match.captured(2)), form});
             ++line.buttons;
         }
-        out += QStringLiteral("<a href=\"%1%2\"><b>&nbsp;%3&nbsp;</b></a>")
-                   .arg(QLatin1String(kButtonLink))
-                   .arg(line.firstButton + count)
-                   .arg(match.captured(1));
+        out += QStringLiteral("<a href=\"%1\"><b>&nbsp;%2&nbsp;</b></a>")
+                   .arg(ButtonLink(line.firstButton + count), match.captured(1));
         ++count;
         last = match.capturedEnd();
     }
@@ -333,7 +416,7 @@ void ChatPageView::GreyButtons(const QSet<qint64>& numbers) {
         return;
     QStringList spent;
     for (const qint64 number : numbers)
-        spent << QLatin1String(kButtonLink) + QString::number(number);
+        spent << ButtonLink(number);
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
             const QTextFragment piece = fragment.fragment();
@@ -369,6 +452,9 @@ QVariant ChatPageView::loadResource(int type, const QUrl& name) {
         return Placeholder();
     // Smileys are ours, small and on every other line: shown at once.
     if (IsSmiley(key)) {
+        if (m_animate)
+            if (const std::optional<QPixmap> frame = m_animations->Frame(key, name))
+                return *frame;
         const QPixmap smiley = m_pictures->LoadNow(key);
         return smiley.isNull() ? QVariant(Placeholder()) : QVariant(smiley);
     }

@@ -79,17 +79,16 @@ void MainFormPages::ConnectPages() {
         m_mainPageControl->setCurrentIndex(m_core.pages().ActivePage());
         view->deleteLater();
     });
-    connect(&pages, &ChatPages::pageReset, this, [this, &pages](int index) {
-        if (ChatPageView* view = PageView(index)) {
-            view->Reload(pages.Header(index));
-            for (const QString& line : pages.Lines(index))
-                view->AppendFragment(line);
-        }
+    connect(&pages, &ChatPages::pageReset, this, [this](int index) {
+        if (ChatPageView* view = PageView(index))
+            Refill(view, index);
     });
     connect(&pages, &ChatPages::lineAppended, this,
             [this](int index, int kind, const QString&, const QString&, const QString& html) {
                 if (ChatPageView* view = PageView(index))
-                    view->AppendFragment(html, kind == ChatPages::Own);
+                    view->AppendFragment(html,
+                                         (kind == ChatPages::Own ? ChatPageView::Now : 0) |
+                                             (kind == ChatPages::Invitation ? ChatPageView::FormButtons : 0));
             });
     connect(&pages, &ChatPages::oldestLineRemoved, this, [this](int index) {
         if (ChatPageView* view = PageView(index))
@@ -111,9 +110,8 @@ void MainFormPages::AddPageView(int index) {
     ChatPages& pages = m_core.pages();
     auto* view = new ChatPageView(m_core.SmileDir(), m_pictures);
     view->SetAutoScroll(m_autoScroll);
-    view->Reload(pages.Header(index));
-    for (const QString& line : pages.Lines(index))
-        view->AppendFragment(line);
+    ApplyLook(view);
+    Refill(view, index);
     connect(view, &ChatPageView::linkClicked, this, &MainFormPages::OnLinkClicked);
     connect(view, &ChatPageView::buttonClicked, this,
             [this](const QString& value) { m_core.channels().InvitationAnswer(value); });
@@ -129,6 +127,29 @@ void MainFormPages::AddPageView(int index) {
     UpdateTab(index);
     if (pages.ActivePage() == index)
         m_mainPageControl->setCurrentIndex(index);
+}
+
+void MainFormPages::Refill(ChatPageView* view, int index) {
+    ChatPages& pages = m_core.pages();
+    view->Reload(pages.Header(index));
+    const QStringList lines = pages.Lines(index);
+    const QList<int> kinds = pages.LineKinds(index);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        view->AppendFragment(lines[i], kinds.value(i) == ChatPages::Invitation ? ChatPageView::FormButtons
+                                                                               : ChatPageView::Plain);
+}
+
+void MainFormPages::ApplyLook(ChatPageView* view) {
+    Settings& settings = m_core.settings();
+    constexpr int kBackgroundSlot = 9;
+    view->SetLook(
+        QColor(MarkupRenderer::HtmlColor(settings.GetInt(SettingId::FontColor1 + kBackgroundSlot - 1))),
+        settings.GetBool(SettingId::ShowAnimatedSmile));
+}
+
+void MainFormPages::ApplySettings() {
+    for (ChatPageView* view : m_views)
+        ApplyLook(view);
 }
 
 void MainFormPages::UpdateTab(int index) {

@@ -22,6 +22,8 @@ public:
 
     ChatPageView* PageView(int index) const;
     void SetAutoScroll(bool on);
+    // The pages' look from the settings (after they are read, and for each new page).
+    void ApplySettings();
     void ApplyMainPageCaption();
     void FindInPage();
 
@@ -29,6 +31,9 @@ private:
     void ConnectPages();
     void AddPageView(int index);
     void UpdateTab(int index);
+    // A view shows the page's document as the core holds it.
+    void Refill(ChatPageView* view, int index);
+    void ApplyLook(ChatPageView* view);
     void ShowChatMenu(const QPoint& globalPosition);
     void OnLinkClicked(const QString& target, Qt::KeyboardModifiers modifiers);
 

@@ -253,6 +253,7 @@ ChatPageView* TVELKMainForm::PageView(int index) const {
 
 void TVELKMainForm::ApplyWindowSettings() {
     m_pages->ApplyMainPageCaption();
+    m_pages->ApplySettings();
     m_docks->ApplyListPanelTabs();
     m_docks->ApplyTaskbarButton();
     m_docks->ApplyCompactMode();

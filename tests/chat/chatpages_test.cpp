@@ -243,4 +243,19 @@ TEST_F(PagesFixture, ClosingAPageActivatesMainAndAnnouncesIt) {
     EXPECT_FALSE(pages.Page(ChatPages::kMain).activity);
 }
 
+// A view built again from the page's lines needs each line's kind: only invitations offer buttons.
+TEST_F(PagesFixture, EachLineKeepsTheKindItWasAppendedWith) {
+    settings.SetSetting(SettingId::KeepMaxChatLines, 3);
+    pages.AppendLine("hello", ChatPages::kMain, QString(), ChatPages::Own);
+    pages.AppendHtml("<b>plugin</b>", ChatPages::kMain);
+    pages.AppendHtml("<input type=\"button\">", ChatPages::kMain, ChatPages::Invitation);
+    EXPECT_EQ(pages.LineKinds(ChatPages::kMain),
+              (QList<int>{ChatPages::Own, ChatPages::Raw, ChatPages::Invitation}));
+    pages.AppendLine("sys", ChatPages::kMain, QString(), ChatPages::System); // the oldest goes
+    EXPECT_EQ(pages.LineKinds(ChatPages::kMain),
+              (QList<int>{ChatPages::Raw, ChatPages::Invitation, ChatPages::System}));
+    EXPECT_EQ(pages.Lines(ChatPages::kMain).size(), 3);
+    EXPECT_TRUE(pages.LineKinds(9).isEmpty());
+}
+
 } // namespace

@@ -172,15 +172,11 @@ QString Invitation(const QString& channel) {
            "\"  ></td></table>";
 }
 
-QString Link(int n) {
-    return QString(ChatPageView::kButtonLink) + QString::number(n);
-}
-
 // Formats, links and picture names of every line the document ever held would pile up; the page is built
 // anew from its kept lines instead.
 TEST_F(ChatPageViewTest, AFloodOfNewNamesIsForgottenWithTheLinesThatCarriedThem) {
     QSignalSpy clicked(&view, &ChatPageView::buttonClicked);
-    view.AppendFragment(Invitation("#test"));
+    view.AppendFragment(Invitation("#test"), ChatPageView::FormButtons);
     constexpr int kKept = 20;
     const auto line = [](int n) {
         QString html = QString("line %1 ").arg(n);
@@ -206,7 +202,7 @@ TEST_F(ChatPageViewTest, AFloodOfNewNamesIsForgottenWithTheLinesThatCarriedThem)
     EXPECT_FALSE(text.contains(QString("line %1 ").arg(n - kKept - 1)));
     EXPECT_FALSE(text.contains("#test"));
     // The invitation's buttons went with its line.
-    Q_EMIT view.anchorClicked(QUrl(Link(0)));
+    Q_EMIT view.anchorClicked(QUrl(view.ButtonLink(0)));
     EXPECT_EQ(clicked.size(), 0);
 }
 
@@ -226,10 +222,10 @@ TEST_F(ChatPageViewTest, ARebuiltPageKeepsItsInvitationButtonsAndWhichAreSpent) 
     }
     ASSERT_EQ(view.LineCount(), 1);
     // ... two invitations arrive and one is answered ...
-    view.AppendFragment(Invitation("#one"));
-    view.AppendFragment(Invitation("#two"));
+    view.AppendFragment(Invitation("#one"), ChatPageView::FormButtons);
+    view.AppendFragment(Invitation("#two"), ChatPageView::FormButtons);
     view.Flush();
-    Q_EMIT view.anchorClicked(QUrl(Link(1))); // #one: No
+    Q_EMIT view.anchorClicked(QUrl(view.ButtonLink(1))); // #one: No
     ASSERT_EQ(clicked.size(), 1);
     EXPECT_EQ(clicked.at(0).at(0).toString(), QString("0INVITE#one"));
     ASSERT_EQ(view.Rebuilds(), rebuilds);
@@ -239,12 +235,54 @@ TEST_F(ChatPageViewTest, ARebuiltPageKeepsItsInvitationButtonsAndWhichAreSpent) 
     view.Flush();
     ASSERT_GT(view.Rebuilds(), rebuilds);
     EXPECT_TRUE(view.toPlainText().contains("#one") && view.toPlainText().contains("#two"));
-    EXPECT_FALSE(view.toHtml().contains(Link(0) + "\"")); // spent: still grey
-    Q_EMIT view.anchorClicked(QUrl(Link(0)));
+    EXPECT_FALSE(view.toHtml().contains(view.ButtonLink(0) + "\"")); // spent: still grey
+    Q_EMIT view.anchorClicked(QUrl(view.ButtonLink(0)));
     EXPECT_EQ(clicked.size(), 1);
-    Q_EMIT view.anchorClicked(QUrl(Link(2))); // #two: Yes
+    Q_EMIT view.anchorClicked(QUrl(view.ButtonLink(2))); // #two: Yes
     ASSERT_EQ(clicked.size(), 2);
     EXPECT_EQ(clicked.at(1).at(0).toString(), QString("1INVITE#two"));
+}
+
+// A line can name a button link but never answer for one: the page's own links carry a key of the page.
+TEST_F(ChatPageViewTest, LinksWrittenIntoALineDoNotStandForButtons) {
+    QSignalSpy clicked(&view, &ChatPageView::buttonClicked);
+    QSignalSpy links(&view, &ChatPageView::linkClicked);
+    view.AppendFragment(Invitation("#real"), ChatPageView::FormButtons);
+    view.AppendFragment(QString("<a href=\"%10\">x</a><a href=\"%2\">y</a><br>")
+                            .arg(ChatPageView::kButtonLink, view.ButtonLink(0).chopped(1) + "0"),
+                        ChatPageView::Plain);
+    view.Flush();
+    for (const QString& forged : {QString(ChatPageView::kButtonLink) + "0", QString("#velkchat-button:zz-0")})
+        Q_EMIT view.anchorClicked(QUrl(forged));
+    EXPECT_EQ(clicked.size(), 0);
+    EXPECT_EQ(links.size(), 0); // nor handed on as links to open
+    // The same key from another page does not work either.
+    ChatPageView other{dir.filePath("Smile"), pictures};
+    EXPECT_NE(other.ButtonLink(0), view.ButtonLink(0));
+    Q_EMIT view.anchorClicked(QUrl(view.ButtonLink(0)));
+    ASSERT_EQ(clicked.size(), 1);
+    EXPECT_EQ(clicked.at(0).at(0).toString(), QString("1INVITE#real"));
+}
+
+// The values come back exactly as they were before the page escaped them.
+TEST(ChatPageView, AttributesAreUnescapedExactly) {
+    struct Case {
+        const char* escaped;
+        QString plain;
+    };
+    const Case cases[] = {
+        {"a  b", "a  b"},
+        {"&amp;lt;", "&lt;"},
+        {"&lt;&gt;&quot;&#039;&amp;", "<>\"'&"},
+        {"&amp;amp;", "&amp;"},
+        {"\u00c3\u00a0", QString::fromUtf8("\u00c3\u00a0")}, // the bytes of "à" read one by one
+        {"&unknown; &", "&unknown; &"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChatPageView::UnescapeAttribute(QString::fromUtf8(c.escaped)).toStdString(),
+                  c.plain.toStdString())
+            << c.escaped;
 }
 
 } // namespace

@@ -165,15 +165,15 @@ TEST(MainForm, AnInvitationIsAnsweredByItsLinkOnce) {
     ASSERT_TRUE(WaitFor([&] { return main->toHtml().contains(ChatPageView::kButtonLink); }));
     EXPECT_TRUE(main->toPlainText().contains("Yes") && main->toPlainText().contains("No"));
 
-    Q_EMIT main->anchorClicked(QUrl(QString(ChatPageView::kButtonLink) + "1")); // No
-    Q_EMIT main->anchorClicked(QUrl(QString(ChatPageView::kButtonLink) + "0")); // Yes, too late
+    Q_EMIT main->anchorClicked(QUrl(main->ButtonLink(1))); // No
+    Q_EMIT main->anchorClicked(QUrl(main->ButtonLink(0))); // Yes, too late
     EXPECT_EQ(net[1].core->pages().Count(), 2);
     EXPECT_FALSE(main->toHtml().contains(ChatPageView::kButtonLink));
 
     // The next invitation asks again, and Yes joins.
     net[0].core->channels().InviteToChannel(net[0].core->users().FindUser("PC1")->replyAddress, games);
     ASSERT_TRUE(WaitFor([&] { return main->toHtml().contains(ChatPageView::kButtonLink); }));
-    Q_EMIT main->anchorClicked(QUrl(QString(ChatPageView::kButtonLink) + "2"));
+    Q_EMIT main->anchorClicked(QUrl(main->ButtonLink(2)));
     EXPECT_EQ(net[1].core->pages().Page(net[1].core->pages().ActivePage()).key, QString("#games"));
 }
 
