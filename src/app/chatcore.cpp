@@ -44,7 +44,8 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_localUser(m_settings, m_catalogue, m_network.Local(), SendToNetwork()),
       m_presence(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_localUser, m_mainTimer),
       m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence, m_renderer,
-                    m_channels, m_users, m_favourites) {
+                    m_channels, m_users, m_favourites),
+      m_privateMessages(m_settings, m_catalogue, clock, m_users, m_pages, m_renderer, SendToNetwork()) {
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
     m_pages.ownNick = ownNick;
@@ -79,6 +80,19 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     connect(&dispatcher, &Dispatcher::pluginEvent, this, &ChatCore::RaisePluginEvent);
     connect(&m_pages, &ChatPages::pluginEvent, this, &ChatCore::RaisePluginEvent);
     connect(&m_presence, &Presence::pluginEvent, this, &ChatCore::RaisePluginEvent);
+
+    // Private messages: received ones and their confirmations, /msg, plugin events and the balloon's time.
+    dispatcher.SetPrivateMessageHandler(
+        [this](const Sender& sender, const QByteArray& kind, const QByteArray& text) {
+            return m_privateMessages.HandlePrivateMessage(sender, kind, text);
+        });
+    dispatcher.SetCommandHandler("/OK", [this](const Sender& sender, const QByteArray&) {
+        return m_privateMessages.HandleDeliveryConfirmation(sender);
+    });
+    connect(&m_commandLine, &CommandLine::msgCommand, &m_privateMessages, &PrivateMessages::MsgCommand);
+    connect(&m_privateMessages, &PrivateMessages::pluginEvent, this, &ChatCore::RaisePluginEvent);
+    connect(&m_privateMessages, &PrivateMessages::balloonRequested, this,
+            [this] { m_mainTimer.BalloonShown(); });
 }
 
 void ChatCore::OpenDocument(const QString& target) {

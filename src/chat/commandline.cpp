@@ -209,7 +209,7 @@ void CommandLine::RunCommand(const QString& input) {
     } else if (Exact(upper, "/AVLB") || Prefix(upper, "/AVLB")) {
         ModeCommand(1, input, 6);
     } else if (Prefix(upper, "/MSG") && input.size() > 5) {
-        Q_EMIT msgCommand(input.mid(5).trimmed());
+        Q_EMIT msgCommand(input.mid(5).trimmed(), input);
     } else if (Prefix(upper, "/JOIN") && first.size() >= 7) {
         const QString name = first.mid(6).trimmed();
         if (name.startsWith(QLatin1Char('@')))

@@ -66,8 +66,8 @@ public:
     std::function<QString()> focusedUser;
 
 Q_SIGNALS:
-    // "/msg": the private message exchange takes the argument.
-    void msgCommand(const QString& argument);
+    // "/msg": the private messages take the argument (the rest of the line, trimmed) and the whole line.
+    void msgCommand(const QString& argument, const QString& input);
     // "/help": the help file.
     void helpRequested();
     // "/who_net", "/refresh_net": the network neighbourhood is scanned again.
