@@ -26,6 +26,20 @@ constexpr int PrivateMessagePlace = 1410;
 constexpr int IgnoreMassMessages = 1412;
 } // namespace Key
 
+// The blank that ends an unquoted recipients part: the first one that does not follow a comma, so that
+// "a, b text" names two users.
+qsizetype ListEnd(const QString& argument) {
+    bool afterComma = false;
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const QChar c = argument.at(i);
+        if (c == QLatin1Char(' ') && !afterComma)
+            return i;
+        if (c != QLatin1Char(' '))
+            afterComma = c == QLatin1Char(',');
+    }
+    return -1;
+}
+
 QString Quoted(const QString& recipients) {
     return QStringLiteral("/msg \"") + recipients + QStringLiteral("\" ");
 }
@@ -84,7 +98,7 @@ void PrivateMessages::MsgCommand(const QString& argument, const QString& input) 
             text = rest.mid(close + 1);
         }
     } else {
-        const qsizetype blank = argument.indexOf(QLatin1Char(' '));
+        const qsizetype blank = ListEnd(argument);
         if (blank >= 0) {
             recipients = argument.left(blank + 1).trimmed();
             text = argument.mid(blank + 1);
