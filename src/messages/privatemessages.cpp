@@ -305,16 +305,16 @@ SendWindowRequest PrivateMessages::OpenPrivateMessageForNode(const TBasicUserDat
     return Announce(request);
 }
 
-SendWindowRequest PrivateMessages::MesageSelClick() {
+SendWindowRequest PrivateMessages::MesageSelClick(bool altHeld) {
     return OpenPrivateMessageWindow(QStringLiteral("*"), QStringLiteral("*"), QString(),
-                                    RecipientSelection::CheckedUsers, QStringLiteral("*"));
+                                    RecipientSelection::CheckedUsers, QStringLiteral("*"), altHeld);
 }
 
-SendWindowRequest PrivateMessages::MesageAllClick() {
+SendWindowRequest PrivateMessages::MesageAllClick(bool altHeld) {
     if (m_users.UserCount() < 1)
         return {};
     return OpenPrivateMessageWindow(QStringLiteral("*"), QStringLiteral("*"), QString(),
-                                    RecipientSelection::AllUsers, QStringLiteral("*"));
+                                    RecipientSelection::AllUsers, QStringLiteral("*"), altHeld);
 }
 
 std::vector<RecipientRow> PrivateMessages::FillRecipients(RecipientSelection selection,

@@ -57,8 +57,8 @@ public:
     // For the focused node of the user list (a user or a group); nothing for no node.
     SendWindowRequest OpenPrivateMessageForNode(const TBasicUserData* node, const QString& initialText);
     // "Mesaj la selectie" and "Mesaj la toti" (the latter only with at least one user listed).
-    SendWindowRequest MesageSelClick();
-    SendWindowRequest MesageAllClick();
+    SendWindowRequest MesageSelClick(bool altHeld = false);
+    SendWindowRequest MesageAllClick(bool altHeld = false);
 
     // The send window's recipient rows: one per user of every group in list order, ticked as selection
     // says. focused is the focused node of the user list (FocusedUser, FocusedGroup).

@@ -88,6 +88,17 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
         return !isVisible() || isMinimized() || QGuiApplication::applicationState() != Qt::ApplicationActive;
     };
     m_core.commandLine().focusedUser = [this] { return m_userTree->FocusedDisplayName(); };
+    // The send window joins next; until it does, a request for it puts the /msg line that reaches the same
+    // people into the input line.
+    connect(&m_core.privateMessages(), &PrivateMessages::sendWindowRequested, this,
+            [this](const SendWindowRequest& request) {
+                const QString text = request.action == SendWindowRequest::Action::SetInputLine
+                                         ? request.inputLine
+                                         : request.equivalentInputLine;
+                const QString cut = text.left(CommandLine::kMaxLength);
+                m_input->Memo1()->SetCoreInput(CommandLine::Input{cut, int(cut.size())});
+                m_input->Memo1()->setFocus();
+            });
 
     // Window keys are seen before the focused control.
     m_keys = new MainFormKeys(m_core, *this);

@@ -3,6 +3,8 @@
 #include "support/waitfor.h"
 #include "ui/chatpageview.h"
 #include "ui/inputbox.h"
+#include "ui/usermenu.h"
+#include "ui/usertree.h"
 #include "ui/velkmainform.h"
 
 #include <QAbstractItemModel>
@@ -61,6 +63,24 @@ TEST(MainForm, TwoWindowsChatOnMainAndInAChannelThroughTheirWidgets) {
     b.MainPageControl()->setCurrentIndex(1);
     QTest::keyClick(b.Memo1(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(b.MainPageControl()->currentIndex(), 0);
+}
+
+TEST(MainForm, APrivateMessageFromTheUserMenuGoesOutThroughTheInputLineAndIsConfirmed) {
+    PeerNetwork net(2, PeerNetwork::Mode::Broadcast);
+    ASSERT_TRUE(WaitFor([&] { return net[1].core->users().UserCount() == 2; }));
+    TVELKMainForm a(*net[0].core), b(*net[1].core);
+    a.show();
+    b.show();
+
+    // Until the send window is there, the menu item fills the input line with the /msg line for the user.
+    b.Users()->userMenu().Rebuild(net[1].core->users().FindUser("PC0"));
+    b.Users()->userMenu().Item("MesajPrivat1")->trigger();
+    EXPECT_EQ(b.Memo1()->toPlainText(), "/msg \"PC0\" ");
+    Type(b.Memo1(), "[b]salut[/b]");
+    EXPECT_TRUE(b.Memo1()->toPlainText().isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return a.PageView(0)->toPlainText().contains("[PC1] salut"); }));
+    ASSERT_TRUE(WaitFor([&] { return b.PageView(0)->toPlainText().contains("PC0 a primit mesajul."); }));
+    EXPECT_TRUE(b.PageView(0)->toPlainText().contains("Mesaj--> [ PC0 ] : salut"));
 }
 
 struct OneWindow : ::testing::Test {
