@@ -3,6 +3,7 @@
 #include "app/chatcore.h"
 #include "app/mainwindowlayout.h"
 #include "app/version.h"
+#include "settings/settingids.h"
 #include "ui/globalhotkey.h"
 #include "ui/shellmenus.h"
 #include "ui/velkicons.h"
@@ -37,6 +38,20 @@ MainFormTray::MainFormTray(ChatCore& core, TVELKMainForm& form, ShellMenus& menu
     });
     connect(&m_core.localUser(), &LocalUser::trayHintChanged, this,
             [this](const QString& hint) { m_trayIcon->setToolTip(hint); });
+    // Balloons show as the tray icon's messages for the time the settings give. Notification services read a
+    // little HTML in the body, so a peer's text goes in escaped (names are cleaned of markup characters).
+    const auto balloonMs = [this] {
+        return qMax(1, m_core.settings().GetInt(SettingId::BalloonTime)) * 1000;
+    };
+    connect(&m_core.pages(), &ChatPages::balloon, this,
+            [this, balloonMs](const QString& title, const QString& text) {
+                m_trayIcon->showMessage(title, text.toHtmlEscaped(), QSystemTrayIcon::Information,
+                                        balloonMs());
+            });
+    connect(&m_core.privateMessages(), &PrivateMessages::balloonRequested, this,
+            [this, balloonMs](const QString& title, const QString& text) {
+                m_trayIcon->showMessage(title, text.toHtmlEscaped(), QSystemTrayIcon::Warning, balloonMs());
+            });
     FillPopupMenuMain();
     m_trayIcon->show();
 }
