@@ -44,7 +44,8 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_localUser(m_settings, m_catalogue, m_network.Local(), SendToNetwork()),
       m_presence(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_localUser, m_mainTimer),
       m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence, m_renderer,
-                    m_channels, m_users, m_favourites) {
+                    m_channels, m_users, m_favourites),
+      m_archive(m_settings, clock) {
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
     m_pages.ownNick = ownNick;
@@ -230,7 +231,13 @@ QString ChatCore::StartupNotice() const {
 
 void ChatCore::LoadSmileysAndArchive() {
     m_smileyCatalogue.LoadSmileys();
-    // The private message archive joins here.
+    // The log folder is settled later in the start; its rule is applied here already.
+    QString folder = m_settings.GetSetting(SettingId::LogsDir);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = m_programFolder + QStringLiteral("Logs");
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    m_archive.LoadArchive(folder + QLatin1String(MessageArchive::kFileName));
 }
 
 void ChatCore::LoadLanguages() {
@@ -319,7 +326,8 @@ void ChatCore::Shutdown() {
     m_timer1.stop();
     // Workers are told to end here as they join.
     Guarded("network", [this] { m_network.StopNetwork(); });
-    // Plugins unload and the archive is written here as those parts join; the settings always come last.
+    // Plugins unload here as they join; then the archive, and the settings always come last.
+    Guarded("save archive", [this] { m_archive.SaveArchive(); });
     Guarded("save settings", [this] {
         if (!m_settings.SaveSettings())
             qCWarning(lcApp) << "could not write" << m_settings.FilePath();

@@ -13,6 +13,7 @@
 #include "chat/smileycatalogue.h"
 #include "chat/smileycodes.h"
 #include "lang/catalogue.h"
+#include "messages/messagearchive.h"
 #include "net/network.h"
 #include "presence/localuser.h"
 #include "presence/presence.h"
@@ -75,6 +76,7 @@ public:
     LocalUser& localUser() { return m_localUser; }
     Presence& presence() { return m_presence; }
     CommandLine& commandLine() { return m_commandLine; }
+    MessageArchive& archive() { return m_archive; }
 
     // "Mesaj nou" on a mode's menu: asks for the text, starting from the mode's latest message.
     void NewModeMessageClick(int mode);
@@ -152,6 +154,7 @@ private:
     LocalUser m_localUser;
     Presence m_presence;
     CommandLine m_commandLine;
+    MessageArchive m_archive;
     QTimer m_timer1;
     QDateTime m_startTime;
     QString m_osName;
