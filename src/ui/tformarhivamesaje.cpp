@@ -177,7 +177,13 @@ void TFormArhivaMesaje::OnCurrentChanged(const QModelIndex& current) {
         m_viewer->hide();
         return;
     }
-    m_viewer->Reload(m_view.MessageHtml());
+    // The viewer ends a table only at the end of a row it saw begin; without one the text below the
+    // table would go into its last cell.
+    QString html = m_view.MessageHtml();
+    html.replace(QLatin1String("<table border=0 width=100%><td"),
+                 QLatin1String("<table border=0 width=100%><tr><td"));
+    html.replace(QLatin1String("</td></table><hr>"), QLatin1String("</td></tr></table><hr>"));
+    m_viewer->Reload(html);
     m_viewer->show();
 }
 

@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTextCursor>
+#include <QTextTable>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -137,6 +139,28 @@ TEST_F(ArchiveWindowFixture, KeepsItsPlaceInTheSettings) {
     EXPECT_EQ(settings.GetInt(702), 430);
     EXPECT_EQ(settings.GetInt(703), 530);
     EXPECT_GT(settings.GetInt(704), 0);
+}
+
+TEST_F(ArchiveWindowFixture, TheTreeStandsAboveTheFocusedMessage) {
+    TFormArhivaMesaje* window = TFormArhivaMesaje::PrivateArchive1Click(core, &mainWindow);
+    window->resize(420, 480);
+    QTreeView* tree = window->Tree();
+    const QModelIndex today = tree->model()->index(0, 0);
+    tree->setCurrentIndex(tree->model()->index(0, 0, today));
+    QApplication::processEvents();
+    EXPECT_FALSE(tree->visualRect(tree->model()->index(1, 0, today)).isEmpty());
+    EXPECT_GT(window->Viewer()->height(), 0);
+    EXPECT_GE(window->Viewer()->y(), tree->y() + tree->height());
+    // The text stands below the header table, not in one of its cells.
+    const QTextCursor text = window->Viewer()->document()->find("azi catre Bob");
+    ASSERT_FALSE(text.isNull());
+    EXPECT_EQ(text.currentTable(), nullptr);
+    EXPECT_NE(window->Viewer()->document()->find("Bob { 127.0.0.9 }").currentTable(), nullptr);
+    // scripts/screenshots asks for a picture of it.
+    const QString folder = qEnvironmentVariable("VELK_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        EXPECT_TRUE(window->grab().save(folder + "/archive-window.png"));
+    }
 }
 
 } // namespace
