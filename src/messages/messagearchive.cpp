@@ -171,9 +171,10 @@ void MessageArchive::Adopt(const pugi::xml_document& parsed) {
     for (size_t i = first; i < kept.size(); ++i) {
         const auto& [node, text] = kept[i];
         pugi::xml_node element = root.append_child(kMessage);
+        // Bytes that are not UTF-8 are made so, or a filter by that nick could never match them.
         for (const char* name : kAttributes)
             if (const pugi::xml_attribute a = node.attribute(name))
-                element.append_attribute(name).set_value(a.value());
+                element.append_attribute(name).set_value(QString::fromUtf8(a.value()).toUtf8().constData());
         if (!text.isEmpty())
             element.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
         Append(element);

@@ -223,3 +223,17 @@ TEST_F(ViewFixture, ARecordPushedOutWhileShownIsNeitherShownNorDeleted) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ViewFixture, ANameReadInAnotherEncodingCanStillBeChosen) {
+    // "é" written as one Latin-1 byte by some other program.
+    archive.LoadXml("<VELKMsgArchive><message type=\"in\" date=\"03.07.2026 10:00:00\" nick=\"Jos\xe9\" "
+                    "computer=\"PC\xe9\">x</message></VELKMsgArchive>");
+    const QList<ArchiveView::UserItem> users = view.Users();
+    ASSERT_EQ(users.size(), 2);
+    view.ChooseUser(users[1]);
+    EXPECT_EQ(view.rowCount(), 1);
+}
+
+} // namespace
