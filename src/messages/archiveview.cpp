@@ -12,6 +12,9 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -118,15 +121,25 @@ void ArchiveView::Fill() {
 
 QList<ArchiveView::UserItem> ArchiveView::Users() const {
     QList<UserItem> items{UserItem{QStringLiteral("*"), {}, {}, true}};
-    QSet<QString> seen;
+    // Most records repeat a pair byte for byte: only a pair not met before is decoded and folded.
+    using Pair = std::pair<std::string_view, std::string_view>;
+    const auto hash = [](const Pair& p) {
+        return std::hash<std::string_view>()(p.first) * 31 + std::hash<std::string_view>()(p.second);
+    };
+    std::unordered_set<Pair, decltype(hash)> exact(64, hash);
+    QSet<QString> folded;
     const auto& records = m_archive.Records();
     for (auto it = records.rbegin(); it != records.rend(); ++it) {
-        const QString nick = MessageArchive::Attribute(it->node, "nick");
-        const QString computer = MessageArchive::Attribute(it->node, "computer");
-        const QString key = (nick + u',' + computer).toCaseFolded();
-        if (seen.contains(key))
+        const char* nickBytes = it->node.attribute("nick").value();
+        const char* computerBytes = it->node.attribute("computer").value();
+        if (!exact.emplace(nickBytes, computerBytes).second)
             continue;
-        seen.insert(key);
+        const QString nick = QString::fromUtf8(nickBytes);
+        const QString computer = QString::fromUtf8(computerBytes);
+        const QString key = (nick + u',' + computer).toCaseFolded();
+        if (folded.contains(key))
+            continue;
+        folded.insert(key);
         items << UserItem{nick, nick, computer, false};
     }
     return items;

@@ -50,6 +50,65 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Whether the bytes are well-formed UTF-8 (shortest forms, no surrogates, nothing past U+10FFFF).
+bool IsUtf8(const unsigned char* p) {
+    while (*p) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra = 0;
+        unsigned min = 0;
+        unsigned code = 0;
+        if ((*p & 0xE0) == 0xC0) {
+            extra = 1;
+            min = 0x80;
+            code = *p & 0x1F;
+        } else if ((*p & 0xF0) == 0xE0) {
+            extra = 2;
+            min = 0x800;
+            code = *p & 0x0F;
+        } else if ((*p & 0xF8) == 0xF0) {
+            extra = 3;
+            min = 0x10000;
+            code = *p & 0x07;
+        } else {
+            return false;
+        }
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+// Most values are valid already and are taken as they are; the rest go through the text decoder.
+QByteArray ValidUtf8(const char* value) {
+    if (IsUtf8(reinterpret_cast<const unsigned char*>(value)))
+        return QByteArray(value);
+    return QString::fromUtf8(value).toUtf8();
+}
+
+// A record's text with its line breaks as single CRs: its one text child when that is all it has, else
+// everything below it joined.
+QByteArray RecordText(const pugi::xml_node& node) {
+    const pugi::xml_node child = node.first_child();
+    if (!child)
+        return {};
+    const bool single =
+        !child.next_sibling() && (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata);
+    if (single && !std::strchr(child.value(), '\n'))
+        return ValidUtf8(child.value());
+    return MessageArchive::NormaliseBreaks(single ? QString::fromUtf8(child.value())
+                                                  : XmlText::TextContent(node))
+        .toUtf8();
+}
+
 } // namespace
 
 MessageArchive::MessageArchive(Settings& settings, const Clock& clock, QObject* parent)
@@ -149,34 +208,36 @@ bool MessageArchive::LoadXml(const QByteArray& xml) {
 
 void MessageArchive::Adopt(const pugi::xml_document& parsed) {
     const pugi::xml_node source = parsed.document_element();
-    std::vector<std::pair<pugi::xml_node, QString>> kept;
+    std::vector<pugi::xml_node> found;
     for (pugi::xml_node node = source.first_child(); node; node = node.next_sibling())
         if (node.type() == pugi::node_element && std::strcmp(node.name(), kMessage) == 0)
-            kept.emplace_back(node, QString());
+            found.push_back(node);
     // The newest records that fit the bounds stay.
+    std::vector<QByteArray> texts;
     qint64 budget = kMaxRecordBytes;
-    size_t first = kept.size();
-    while (first > 0 && kept.size() - first < size_t(kMaxRecords)) {
-        auto& [node, text] = kept[first - 1];
-        text = NormaliseBreaks(XmlText::TextContent(node));
-        qint64 cost = kRecordOverhead + text.toUtf8().size();
+    size_t first = found.size();
+    while (first > 0 && found.size() - first < size_t(kMaxRecords)) {
+        QByteArray text = RecordText(found[first - 1]);
+        qint64 cost = kRecordOverhead + text.size();
         for (const char* name : kAttributes)
-            cost += qint64(std::strlen(node.attribute(name).value()));
+            cost += qint64(std::strlen(found[first - 1].attribute(name).value()));
         if (cost > budget)
             break;
         budget -= cost;
+        texts.push_back(std::move(text));
         --first;
     }
     pugi::xml_node root = m_doc.document_element();
-    for (size_t i = first; i < kept.size(); ++i) {
-        const auto& [node, text] = kept[i];
+    for (size_t i = first; i < found.size(); ++i) {
+        const pugi::xml_node node = found[i];
         pugi::xml_node element = root.append_child(kMessage);
         // Bytes that are not UTF-8 are made so, or a filter by that nick could never match them.
         for (const char* name : kAttributes)
             if (const pugi::xml_attribute a = node.attribute(name))
-                element.append_attribute(name).set_value(QString::fromUtf8(a.value()).toUtf8().constData());
+                element.append_attribute(name).set_value(ValidUtf8(a.value()).constData());
+        const QByteArray& text = texts[found.size() - 1 - i];
         if (!text.isEmpty())
-            element.append_child(pugi::node_pcdata).set_value(text.toUtf8().constData());
+            element.append_child(pugi::node_pcdata).set_value(text.constData());
         Append(element);
     }
 }
