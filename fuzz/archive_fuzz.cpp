@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static char name[] = "archive_fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv); // the archive's save timer needs one
+    // A damaged file is the common case here: its warning would drown the fuzzer's output.
+    static const bool quiet = [] {
+        QLoggingCategory::setFilterRules(QStringLiteral("velk.*=false"));
+        return true;
+    }();
+    (void)quiet;
     static const ManualClock clock;
     const QString path = ArchivePath();
     // Files set aside by earlier inputs would pile up.

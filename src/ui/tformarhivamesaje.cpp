@@ -132,6 +132,7 @@ TFormArhivaMesaje::TFormArhivaMesaje(ChatCore& core, QWidget* parent)
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
     RestoreGeometry();
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { StoreGeometry(); });
 }
 
 TFormArhivaMesaje::~TFormArhivaMesaje() = default;
@@ -157,6 +158,18 @@ void TFormArhivaMesaje::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
         Refill();
+}
+
+void TFormArhivaMesaje::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (isVisible())
+        StoreGeometry();
+}
+
+void TFormArhivaMesaje::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        StoreGeometry();
 }
 
 void TFormArhivaMesaje::closeEvent(QCloseEvent* event) {

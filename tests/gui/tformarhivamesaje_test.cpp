@@ -133,6 +133,8 @@ TEST_F(ArchiveWindowFixture, KeepsItsPlaceInTheSettings) {
     settings.SetSetting(704, 250);
     TFormArhivaMesaje* window = TFormArhivaMesaje::PrivateArchive1Click(core, &mainWindow);
     EXPECT_EQ(window->size(), QSize(420, 520));
+    window->resize(440, 540);
+    EXPECT_EQ(settings.GetInt(702), 440); // noted at once: the program may end with the window open
     window->resize(430, 530);
     window->close();
     EXPECT_TRUE(WaitFor([] { return TFormArhivaMesaje::Instance() == nullptr; }));
