@@ -45,6 +45,7 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_presence(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_localUser, m_mainTimer),
       m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence, m_renderer,
                     m_channels, m_users, m_favourites),
+      m_archive(m_settings, clock),
       m_privateMessages(m_settings, m_catalogue, clock, m_users, m_pages, m_renderer, SendToNetwork()) {
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
@@ -91,6 +92,11 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     });
     connect(&m_commandLine, &CommandLine::msgCommand, &m_privateMessages, &PrivateMessages::MsgCommand);
     connect(&m_privateMessages, &PrivateMessages::pluginEvent, this, &ChatCore::RaisePluginEvent);
+    m_privateMessages.addArchiveRecord = [this](const QString& direction, const QString& nick,
+                                                const QString& text, const QString& address,
+                                                const QString& computer) {
+        m_archive.AddArchiveRecord(direction, nick, text, address, computer);
+    };
     connect(&m_privateMessages, &PrivateMessages::balloonRequested, this,
             [this] { m_mainTimer.BalloonShown(); });
 }
@@ -244,7 +250,13 @@ QString ChatCore::StartupNotice() const {
 
 void ChatCore::LoadSmileysAndArchive() {
     m_smileyCatalogue.LoadSmileys();
-    // The private message archive joins here.
+    // The log folder is settled later in the start; its rule is applied here already.
+    QString folder = m_settings.GetSetting(SettingId::LogsDir);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = m_programFolder + QStringLiteral("Logs");
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    m_archive.LoadArchive(folder + QLatin1String(MessageArchive::kFileName));
 }
 
 void ChatCore::LoadLanguages() {
@@ -333,7 +345,8 @@ void ChatCore::Shutdown() {
     m_timer1.stop();
     // Workers are told to end here as they join.
     Guarded("network", [this] { m_network.StopNetwork(); });
-    // Plugins unload and the archive is written here as those parts join; the settings always come last.
+    // Plugins unload here as they join; then the archive, and the settings always come last.
+    Guarded("save archive", [this] { m_archive.SaveArchive(); });
     Guarded("save settings", [this] {
         if (!m_settings.SaveSettings())
             qCWarning(lcApp) << "could not write" << m_settings.FilePath();

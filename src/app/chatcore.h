@@ -13,6 +13,7 @@
 #include "chat/smileycatalogue.h"
 #include "chat/smileycodes.h"
 #include "lang/catalogue.h"
+#include "messages/messagearchive.h"
 #include "messages/privatemessages.h"
 #include "net/network.h"
 #include "presence/localuser.h"
@@ -76,6 +77,7 @@ public:
     LocalUser& localUser() { return m_localUser; }
     Presence& presence() { return m_presence; }
     CommandLine& commandLine() { return m_commandLine; }
+    MessageArchive& archive() { return m_archive; }
     PrivateMessages& privateMessages() { return m_privateMessages; }
 
     // "Mesaj nou" on a mode's menu: asks for the text, starting from the mode's latest message.
@@ -154,6 +156,7 @@ private:
     LocalUser m_localUser;
     Presence m_presence;
     CommandLine m_commandLine;
+    MessageArchive m_archive;
     PrivateMessages m_privateMessages;
     QTimer m_timer1;
     QDateTime m_startTime;

@@ -6,6 +6,7 @@
 #include "settings/settingids.h"
 #include "ui/chatpageview.h"
 #include "ui/inputbox.h"
+#include "ui/tformarhivamesaje.h"
 #include "ui/velkicons.h"
 
 #include <QCheckBox>
@@ -210,6 +211,8 @@ void MainFormPages::ShowChatMenu(const QPoint& globalPosition) {
             const TChannelData& page = m_core.pages().Page(m_core.pages().ActivePage());
             m_core.OpenLog(page.caption, page.kind);
         });
+    menu.addAction(Icon("history"), QStringLiteral("Arhiva mesaje private"), this,
+                   [this] { TFormArhivaMesaje::PrivateArchive1Click(m_core, m_window); });
     if (state.whoIsOnline)
         menu.addAction(QStringLiteral("Cine e on-line ?"), this,
                        [this] { m_core.presence().WhoIsHere(m_core.pages().ActivePage()); });

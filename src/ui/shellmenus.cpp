@@ -3,6 +3,7 @@
 #include "app/chatcore.h"
 #include "app/mainwindowlayout.h"
 #include "app/version.h"
+#include "ui/tformarhivamesaje.h"
 #include "ui/velkicons.h"
 
 #include <QInputDialog>
@@ -24,7 +25,9 @@ ShellMenus::ShellMenus(ChatCore& core, QWidget* window) : QObject(window), m_cor
 
 void ShellMenus::FillLogsMenu(QMenu* menu) {
     menu->addAction(QStringLiteral("Deschide 'LOGS'"), m_window, [this] { m_core.ExploraLOG1(); });
-    menu->addAction(QStringLiteral("Arhiva mesaje private"))->setEnabled(false);
+    menu->addAction(Icon("history"), QStringLiteral("Arhiva mesaje private"), m_window,
+                    [this] { TFormArhivaMesaje::PrivateArchive1Click(m_core, m_window); })
+        ->setObjectName(QStringLiteral("PrivateArchive1"));
     menu->addSeparator();
     // A private chat may bear a channel's caption: the page's kind picks its own log.
     const ChatPages& pages = m_core.pages();

@@ -4,6 +4,7 @@
 #include "app/version.h"
 #include "presence/usergroupcommands.h"
 #include "presence/userlistactions.h"
+#include "ui/tformarhivamesaje.h"
 
 #include <QGuiApplication>
 
@@ -145,6 +146,13 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
             m_core.presence().PingUser(*m_focused);
     });
     AddLater(this, QStringLiteral("Info1"), QStringLiteral("Info"), QStringLiteral("info.png"));
+    AddItem(this, QStringLiteral("PrivateArchive3"), QStringLiteral("Arhiva mesaje private"),
+            QStringLiteral("history.png"), [this] {
+                if (m_focused)
+                    TFormArhivaMesaje::PrivateArchive3Click(
+                        m_core, parentWidget() ? parentWidget()->window() : nullptr, m_focused->nick,
+                        m_focused->computer);
+            });
     AddLater(this, QStringLiteral("AdaugalaAlerte1"), QStringLiteral("Adauga la alerte"));
 
     addSeparator();

@@ -36,7 +36,7 @@ TEST(ShellMenus, MenusListWhatTheCoreHoldsWhenTheyOpen) {
     QMenu logs;
     menus.FillLogsMenu(&logs);
     EXPECT_EQ(Texts(logs),
-              (QStringList{"Deschide 'LOGS'", "Arhiva mesaje private(off)", "-", "#Main", "#games"}));
+              (QStringList{"Deschide 'LOGS'", "Arhiva mesaje private", "-", "#Main", "#games"}));
 
     QMenu tools;
     menus.FillToolsMenu(&tools);
