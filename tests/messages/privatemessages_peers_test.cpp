@@ -2,6 +2,8 @@
 #include "support/peernetwork.h"
 #include "support/waitfor.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,5 +118,27 @@ INSTANTIATE_TEST_SUITE_P(PrivateMessages, AcrossPeers, ::testing::Values(Mode::B
                          [](const auto& info) {
                              return info.param == Mode::Broadcast ? "Broadcast" : "Multicast";
                          });
+
+} // namespace
+
+namespace {
+
+// The real archive, not a collecting hook: both sides have the message in memory and, soon after, on disk.
+TEST(PrivateMessagesArchive, BothSidesArchiveTheMessageAndWriteItSoonAfter) {
+    PeerNetwork net(2, Mode::Broadcast);
+    ASSERT_TRUE(WaitFor(
+        [&] { return net[0].core->users().UserCount() == 2 && net[1].core->users().UserCount() == 2; }));
+    ASSERT_TRUE(net[0].core->commandLine().Submit("/msg PC1 kept"));
+    ASSERT_TRUE(net.WaitAllReceived("MSEGkept", {1}));
+    for (int i = 0; i < 2; ++i) {
+        MessageArchive& archive = net[i].core->archive();
+        ASSERT_TRUE(WaitFor([&] { return archive.Records().size() == 1u && archive.WritesCompleted() > 0; }))
+            << i;
+        EXPECT_EQ(MessageArchive::Attribute(archive.Records().front().node, "type"), i == 0 ? "out" : "in");
+        QFile file(archive.FilePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << archive.FilePath().toStdString();
+        EXPECT_TRUE(file.readAll().contains(">kept</message>")) << i;
+    }
+}
 
 } // namespace
