@@ -13,6 +13,7 @@
 #include "chat/smileycatalogue.h"
 #include "chat/smileycodes.h"
 #include "lang/catalogue.h"
+#include "messages/messageboard.h"
 #include "net/network.h"
 #include "presence/localuser.h"
 #include "presence/presence.h"
@@ -75,6 +76,7 @@ public:
     LocalUser& localUser() { return m_localUser; }
     Presence& presence() { return m_presence; }
     CommandLine& commandLine() { return m_commandLine; }
+    MessageBoard& board() { return m_board; }
 
     // "Mesaj nou" on a mode's menu: asks for the text, starting from the mode's latest message.
     void NewModeMessageClick(int mode);
@@ -129,6 +131,7 @@ private:
     void LoadPlugins();
 
     void InstallGatherers();
+    void InstallBoard();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
     void Shutdown();
@@ -152,6 +155,7 @@ private:
     LocalUser m_localUser;
     Presence m_presence;
     CommandLine m_commandLine;
+    MessageBoard m_board;
     QTimer m_timer1;
     QDateTime m_startTime;
     QString m_osName;
