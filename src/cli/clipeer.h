@@ -50,6 +50,9 @@ private:
     void Print(const QByteArray& line);
     void PrintLine(int page, int kind, const QString& text, const QString& prefix, const QString& html);
     void PrintUser(const char* event, const TBasicUserData& user);
+    void PrintBoardEntry(int index, const Sender& sender);
+    void PrintBoardRemoval(const QString& computer);
+    void ListBoard();
     void Trace(const Sender& sender, const QByteArray& payload);
 
     ChatCore& m_core;
