@@ -365,3 +365,29 @@ TEST_F(Board, TheMenuOffersTheOwnItemsWithAnOwnMessageAndSortingWithTwoEntries) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Board, FilterWordsCountInTheTextAfterTheCommandAndOwnDatagramsPassUnfiltered) {
+    QStringList lines;
+    QObject::connect(&core.pages(), &ChatPages::lineAppended, [&lines](int page, int, const QString& text) {
+        lines << QString::number(page) + "|" + text;
+    });
+    QSignalSpy notifications(&core.network().dispatcher(), &Dispatcher::notification);
+    core.network().filter().Words = {"SEND", "TRSF", "vinde"};
+    Dispatcher& dispatcher = core.network().dispatcher();
+    dispatcher.DispatchPayload(Peer("Ana", "PC1"), "BORD/SEND1salut");
+    dispatcher.DispatchPayload(Peer("R", "PC9"), "BORD" + Relay("Bob", "PC2", "01.04.2026 09:00:00", "buna"));
+    EXPECT_EQ(Computers(), (QStringList{"PC1", "PC2"}));
+    dispatcher.DispatchPayload(Peer("Cip", "PC3"), "BORD/SEND1cine vinde?");
+    EXPECT_EQ(board.IndexOf("PC3"), -1);
+    EXPECT_TRUE(lines.contains("0|[Cip_PC3] Mesaj privat blocat ")) << lines.join('\n').toStdString();
+    ASSERT_FALSE(notifications.isEmpty());
+    EXPECT_EQ(notifications.last()[0].toInt(), NotificationEvent::MessageFiltered);
+    // Our own logon on another computer is not filtered.
+    dispatcher.DispatchPayload(Sender{"Cip", "PC3", "user0", "127.0.0.9", "127.0.0.9"},
+                               "BORD/SEND1cine vinde?");
+    EXPECT_GE(board.IndexOf("PC3"), 0);
+}
+
+} // namespace
