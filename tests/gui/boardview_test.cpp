@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,7 +155,8 @@ TEST_F(BoardPage, Screenshot) {
     ThreeEntries();
     form.MainPageControl()->setCurrentIndex(ChatPages::kBoard);
     view->Row("PC1")->setExpanded(true);
-    WaitFor([] { return false; }, 300); // let the window paint on the server
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
     ASSERT_TRUE(form.grab().save(dir + "/board.png"));
 }
 
