@@ -162,6 +162,7 @@ void MessageBoard::AddOrUpdate(const QString& nick, const QString& computer, con
             return;
         m_entries.push_back(TMesajTabela{QString(), computer, {}, {}, {}});
         index = Count() - 1;
+        m_index.insert(computer, index);
     }
     TMesajTabela& entry = m_entries[size_t(index)];
     entry.nick = nick;
@@ -177,6 +178,7 @@ bool MessageBoard::RemoveEntry(const QString& computer) {
     if (index < 0)
         return false;
     m_entries.erase(m_entries.begin() + index);
+    Reindex();
     Q_EMIT entryRemoved(computer);
     CaptionChanged();
     return true;
@@ -194,6 +196,7 @@ void MessageBoard::ClearBoard(bool keepOwn) {
                                          QString::fromUtf8(VelkUtils::CutUtf8(text, kMaxMessageBytes)),
                                          Sha1Hex(text)});
     }
+    Reindex();
     Q_EMIT reset();
     CaptionChanged();
 }
@@ -210,10 +213,13 @@ void MessageBoard::RenameAuthor(const QString& computer, const QString& nick) {
 }
 
 int MessageBoard::IndexOf(const QString& computer) const {
+    return m_index.value(computer, -1);
+}
+
+void MessageBoard::Reindex() {
+    m_index.clear();
     for (size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].computer == computer)
-            return int(i);
-    return -1;
+        m_index.insert(m_entries[i].computer, int(i));
 }
 
 bool MessageBoard::IsOwn(const TMesajTabela& entry) const {
@@ -316,6 +322,7 @@ void MessageBoard::Sort() {
                              return x.nick.compare(y.nick, Qt::CaseInsensitive) < 0;
                          return x.date < y.date;
                      });
+    Reindex();
     Q_EMIT reset();
 }
 

@@ -4,6 +4,7 @@
 #include "messages/tmesajtabela.h"
 #include "net/sender.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -110,7 +111,10 @@ private:
     UnitUserList& m_users;
     ChatPages& m_pages;
     MarkupRenderer& m_renderer;
+    void Reindex();
+
     std::vector<TMesajTabela> m_entries; // arrival order until sorted
+    QHash<QString, int> m_index;         // computer -> place in m_entries
     mutable int m_sortColumn = -1;       // read from the settings on first use
     mutable bool m_ascending = true;
 };
