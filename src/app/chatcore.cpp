@@ -46,7 +46,8 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_commandLine(m_settings, m_catalogue, clock, m_network, m_pages, m_localUser, m_presence, m_renderer,
                     m_channels, m_users, m_favourites),
       m_archive(m_settings, clock),
-      m_privateMessages(m_settings, m_catalogue, clock, m_users, m_pages, m_renderer, SendToNetwork()) {
+      m_privateMessages(m_settings, m_catalogue, clock, m_users, m_pages, m_renderer, SendToNetwork()),
+      m_board(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_renderer) {
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
     m_pages.ownNick = ownNick;
@@ -99,6 +100,26 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     };
     connect(&m_privateMessages, &PrivateMessages::balloonRequested, this,
             [this] { m_mainTimer.BalloonShown(); });
+    InstallBoard();
+}
+
+void ChatCore::InstallBoard() {
+    m_network.dispatcher().SetBoardHandler([this](const Sender& sender, const QByteArray& content) {
+        return m_board.HandleBoardMessage(sender, content);
+    });
+    m_presence.sendBoard = [this](const QByteArray& target) { m_board.SendBoardContent(target); };
+    m_presence.boardRename = [this](const QString& computer, const QString& nick) {
+        m_board.RenameAuthor(computer, nick);
+    };
+    m_commandLine.boardMessage = [this](const QString& text) { m_board.SetOwnBoardMessage(text); };
+    connect(&m_pages, &ChatPages::boardClearRequested, this, [this] { m_board.ClearBoard(true); });
+    // Disconnecting empties the board, own entry included: it comes back with the next start.
+    m_network.hooks.leavePages = [this, leave = m_network.hooks.leavePages] {
+        if (leave)
+            leave();
+        m_board.ClearBoard(false);
+    };
+    connect(&m_board, &MessageBoard::pluginEvent, this, &ChatCore::RaisePluginEvent);
 }
 
 void ChatCore::OpenDocument(const QString& target) {

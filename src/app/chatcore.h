@@ -15,6 +15,7 @@
 #include "lang/catalogue.h"
 #include "messages/messagearchive.h"
 #include "messages/privatemessages.h"
+#include "messages/messageboard.h"
 #include "net/network.h"
 #include "presence/localuser.h"
 #include "presence/presence.h"
@@ -79,6 +80,7 @@ public:
     CommandLine& commandLine() { return m_commandLine; }
     MessageArchive& archive() { return m_archive; }
     PrivateMessages& privateMessages() { return m_privateMessages; }
+    MessageBoard& board() { return m_board; }
 
     // "Mesaj nou" on a mode's menu: asks for the text, starting from the mode's latest message.
     void NewModeMessageClick(int mode);
@@ -133,6 +135,7 @@ private:
     void LoadPlugins();
 
     void InstallGatherers();
+    void InstallBoard();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
     void Shutdown();
@@ -158,6 +161,7 @@ private:
     CommandLine m_commandLine;
     MessageArchive m_archive;
     PrivateMessages m_privateMessages;
+    MessageBoard m_board;
     QTimer m_timer1;
     QDateTime m_startTime;
     QString m_osName;

@@ -12,6 +12,8 @@ struct ChatMenuState {
     bool openLog = false;
     bool addLine = false;
     bool whoIsOnline = false;
-    bool boardItems = false; // delete, copy and the sort submenu of board entries
+    bool boardItems = false;             // delete, copy and the sort submenu of board entries
+    bool ownBoardMessageEnabled = false; // delete and copy: the own message is not blank
+    bool boardSortEnabled = false;       // more than one entry to sort
     bool close = false;
 };

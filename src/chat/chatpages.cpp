@@ -234,8 +234,13 @@ QString ChatPages::PrivateChatHeader(const QString& caption) const {
 }
 
 void ChatPages::ClearPage(int pageIndex) {
-    if (pageIndex < 0 || pageIndex >= Count() || pageIndex == kBoard)
+    if (pageIndex < 0 || pageIndex >= Count())
         return;
+    if (pageIndex == kBoard) {
+        // The board rebuilds itself from the own entry.
+        Q_EMIT boardClearRequested();
+        return;
+    }
     PageDocument& document = m_documents[size_t(pageIndex)];
     document.lines.clear();
     document.header = pageIndex == kMain ? MainHeader() : QString();

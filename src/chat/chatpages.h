@@ -110,6 +110,8 @@ Q_SIGNALS:
     void oldestLineRemoved(int pageIndex);
     // The page's document was replaced (cleared): views reload it from Document().
     void pageReset(int pageIndex);
+    // The clear command on the board page.
+    void boardClearRequested();
     // What the chat log writes for a line.
     void logLine(int pageIndex, const QString& html);
     void balloon(const QString& title, const QString& text);

@@ -1,7 +1,6 @@
 #include "chat/commandline.h"
 
 #include "app/clock.h"
-#include "app/datetimetext.h"
 #include "chat/channels.h"
 #include "chat/chatpages.h"
 #include "chat/favourites.h"
@@ -303,17 +302,16 @@ bool CommandLine::SendGuardAllows() {
 bool CommandLine::SendPlainLine(const QString& input) {
     if (!SendGuardAllows())
         return false;
-    if (input.trimmed().isEmpty())
-        return true;
     const int active = m_pages.ActivePage();
-    const QByteArray text = input.toUtf8();
+    // On the board a blank line is a message too: it deletes the own entry.
     if (active == ChatPages::kBoard) {
-        if (input != m_settings.GetSetting(SettingId::BoardMessage))
-            m_network.SendDatagram("*", "BORD/SEND1" + text);
-        m_settings.SetSetting(SettingId::BoardMessage, input);
-        m_settings.SetSetting(SettingId::BoardMessageDate, FormatDateTimeText(m_clock.Now()));
+        if (boardMessage)
+            boardMessage(input);
         return true;
     }
+    if (input.trimmed().isEmpty())
+        return true;
+    const QByteArray text = input.toUtf8();
     if (active == ChatPages::kMain) {
         // Shown when our own datagram comes back.
         m_network.SendDatagram("*", "TEXT0" + text);

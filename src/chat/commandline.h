@@ -64,6 +64,8 @@ public:
 
     // The display name of the user focused in the user list, empty for none or a group (Alt+Enter).
     std::function<QString()> focusedUser;
+    // A line sent on the board page becomes the own board entry (the board owns the rule).
+    std::function<void(const QString&)> boardMessage;
 
 Q_SIGNALS:
     // "/msg": the private messages take the argument (the rest of the line, trimmed) and the whole line.

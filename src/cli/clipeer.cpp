@@ -50,6 +50,8 @@ CliPeer::CliPeer(ChatCore& core, Options options, QObject* parent)
         connect(&users, &UnitUserList::userRemoved, this,
                 [this](const TBasicUserData& u) { PrintUser("removed", u); });
     }
+    connect(&m_core.board(), &MessageBoard::entryUpdated, this, &CliPeer::PrintBoardEntry);
+    connect(&m_core.board(), &MessageBoard::entryRemoved, this, &CliPeer::PrintBoardRemoval);
     if (m_options.trace)
         connect(&m_core.network().dispatcher(), &Dispatcher::dispatched, this,
                 [this](const Sender& sender, const QByteArray& payload) { Trace(sender, payload); });
@@ -67,6 +69,8 @@ QByteArray CliPeer::HelpText() {
            "  ::page N             make page N the active page\n"
            "  ::raw PAYLOAD        send PAYLOAD (kind and content, e.g. COMD/PING) to everybody\n"
            "  ::rawto TARGET PAYLOAD  send PAYLOAD to one reply address (IP or multicast identity)\n"
+           "  ::board              list the message board (nick, computer, date, text); a line typed on\n"
+           "                       page 1 (::page 1) sets this peer's own entry, a blank line deletes it\n"
            "  ::whoami             print this peer's nick, computer, logon and multicast identity\n"
            "  ::quit               leave the network and exit (as does the end of input)\n"
            "Private messages: /msg NAME TEXT, /msg NAME, NAME TEXT, /msg \"NAME WITH BLANKS\" TEXT, /msg "
@@ -173,6 +177,49 @@ void CliPeer::PrintConfirmation(const TBasicUserData& user, const QString& line)
                 {"mode", user.mode},
                 {"modeMessage", user.modeMessage},
                 {"text", line}}));
+}
+
+void CliPeer::PrintBoardEntry(int index, const Sender& sender) {
+    const TMesajTabela& entry = m_core.board().Entry(index);
+    const QString date = entry.date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (m_options.json) {
+        Print(Json({{"type", "board"},
+                    {"event", "updated"},
+                    {"nick", entry.nick},
+                    {"computer", entry.computer},
+                    {"date", date},
+                    {"text", entry.message},
+                    {"html", m_core.board().EntryHtml(index)},
+                    {"sender", QJsonObject{{"nick", sender.nick},
+                                           {"computer", sender.computer},
+                                           {"logon", sender.logon},
+                                           {"sourceIp", sender.sourceIp},
+                                           {"replyAddress", sender.replyAddress}}}}));
+        return;
+    }
+    Print((QStringLiteral("[board] ") + entry.nick + QLatin1Char('/') + entry.computer + QLatin1Char(' ') +
+           date + QStringLiteral(": ") + PlainText(entry.message) + QStringLiteral(" (from ") + sender.nick +
+           QLatin1Char('/') + sender.computer + QLatin1Char(')'))
+              .toUtf8());
+}
+
+void CliPeer::PrintBoardRemoval(const QString& computer) {
+    if (m_options.json)
+        Print(Json({{"type", "board"}, {"event", "removed"}, {"computer", computer}}));
+    else
+        Print((QStringLiteral("[board] removed ") + computer).toUtf8());
+}
+
+void CliPeer::ListBoard() {
+    const MessageBoard& board = m_core.board();
+    for (int i = 0; i < board.Count(); ++i) {
+        const TMesajTabela& entry = board.Entry(i);
+        Print((entry.nick + QLatin1Char('\t') + entry.computer + QLatin1Char('\t') +
+               entry.date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QLatin1Char('\t') +
+               PlainText(entry.message))
+                  .toUtf8());
+    }
+    Print(board.Caption().toUtf8());
 }
 
 void CliPeer::Trace(const Sender& sender, const QByteArray& payload) {
@@ -325,6 +372,8 @@ void CliPeer::RunTerminalCommand(const QByteArray& command) {
                       .toUtf8());
     } else if (word == "page" && !rest.isEmpty()) {
         m_core.pages().Activate(rest.toInt());
+    } else if (word == "board") {
+        ListBoard();
     } else if (word == "quit") {
         m_core.ExitChat();
     } else {

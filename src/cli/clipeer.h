@@ -53,6 +53,9 @@ private:
     void PrintUser(const char* event, const TBasicUserData& user);
     void PrintPrivateMessage(const ReceivedMessage& message, const QByteArray& kind);
     void PrintConfirmation(const TBasicUserData& user, const QString& line);
+    void PrintBoardEntry(int index, const Sender& sender);
+    void PrintBoardRemoval(const QString& computer);
+    void ListBoard();
     void Trace(const Sender& sender, const QByteArray& payload);
 
     ChatCore& m_core;

@@ -127,7 +127,8 @@ int Dispatcher::DispatchBoard(const Sender& sender, const QByteArray& content) {
         return 0;
     const bool fromSelf =
         sender.nick == m_local.nick || sender.computer == m_local.computer || sender.logon == m_local.logon;
-    if (!fromSelf && m_filter.IsHit(sender, content, MessageFilter::Place::Board))
+    // Words count in the text after the command ("/SEND", "/TRSF"), never in the command itself.
+    if (!fromSelf && m_filter.IsHit(sender, content.mid(5), MessageFilter::Place::Board))
         return ReportBlocked(sender, 0, kCataloguePrivateBlocked);
     return m_board ? m_board(sender, content) : 0;
 }

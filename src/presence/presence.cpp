@@ -379,6 +379,8 @@ int Presence::OnRename(const Sender& sender, const QByteArray& content) {
     m_users.RefreshDisplayNames(newNick);
     m_users.RefreshDisplayNames(oldNick);
     m_users.NotifyChanged(user);
+    if (boardRename)
+        boardRename(sender.computer, newNick);
     const int page = m_pages.IndexOfKey(sender.replyAddress);
     if (page > ChatPages::kBoard && m_pages.Page(page).kind == TChannelData::PrivateChat) {
         m_pages.Page(page).caption = newNick;

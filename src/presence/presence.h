@@ -28,6 +28,8 @@ public:
 
     // Parts of the announcement that other subsystems own (the board entry, the favourite channels).
     std::function<void(const QByteArray& targets)> sendBoard;
+    // A listed user took a new nick: the board entry of that computer follows it.
+    std::function<void(const QString& computer, const QString& nick)> boardRename;
     std::function<void()> joinFavourites;
     // What answers an information request: the fields, the contact card and the avatar bytes.
     std::function<QStringList()> infoFields;

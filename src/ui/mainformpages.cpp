@@ -4,12 +4,15 @@
 #include "app/version.h"
 #include "chat/hotspot.h"
 #include "settings/settingids.h"
+#include "ui/boardview.h"
 #include "ui/chatpageview.h"
 #include "ui/inputbox.h"
 #include "ui/tformarhivamesaje.h"
 #include "ui/velkicons.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -59,7 +62,8 @@ ChatPageView* MainFormPages::PageView(int index) const {
 void MainFormPages::SetAutoScroll(bool on) {
     m_autoScroll = on;
     for (ChatPageView* view : m_views)
-        view->SetAutoScroll(on);
+        if (view)
+            view->SetAutoScroll(on);
 }
 
 void MainFormPages::ConnectPages() {
@@ -78,7 +82,8 @@ void MainFormPages::ConnectPages() {
         const QSignalBlocker blocker(m_mainPageControl);
         m_mainPageControl->removeTab(index);
         m_mainPageControl->setCurrentIndex(m_core.pages().ActivePage());
-        view->deleteLater();
+        if (view)
+            view->deleteLater();
     });
     connect(&pages, &ChatPages::pageReset, this, [this](int index) {
         if (ChatPageView* view = PageView(index))
@@ -109,6 +114,10 @@ void MainFormPages::ConnectPages() {
 
 void MainFormPages::AddPageView(int index) {
     ChatPages& pages = m_core.pages();
+    if (pages.Page(index).kind == TChannelData::Board) {
+        AddBoardView(index);
+        return;
+    }
     auto* view = new ChatPageView(m_core.SmileDir(), m_pictures);
     view->SetAutoScroll(m_autoScroll);
     ApplyLook(view);
@@ -124,6 +133,22 @@ void MainFormPages::AddPageView(int index) {
     const QSignalBlocker blocker(m_mainPageControl);
     m_mainPageControl->insertTab(index, view, pages.Page(index).caption);
     if (index == ChatPages::kBoard && !m_core.settings().GetBool(SettingId::MessageBoardEnabled))
+        m_mainPageControl->setTabVisible(index, false);
+    UpdateTab(index);
+    if (pages.ActivePage() == index)
+        m_mainPageControl->setCurrentIndex(index);
+}
+
+void MainFormPages::AddBoardView(int index) {
+    ChatPages& pages = m_core.pages();
+    m_board = new BoardView(m_core, m_pictures);
+    connect(m_board, &BoardView::linkClicked, this, &MainFormPages::OnLinkClicked);
+    connect(m_board, &BoardView::contextMenuWanted, this, &MainFormPages::ShowChatMenu);
+    // The board has no page view of its own: the list stays parallel to the pages.
+    m_views.insert(m_views.begin() + index, nullptr);
+    const QSignalBlocker blocker(m_mainPageControl);
+    m_mainPageControl->insertTab(index, m_board, pages.Page(index).caption);
+    if (!m_core.settings().GetBool(SettingId::MessageBoardEnabled))
         m_mainPageControl->setTabVisible(index, false);
     UpdateTab(index);
     if (pages.ActivePage() == index)
@@ -150,7 +175,8 @@ void MainFormPages::ApplyLook(ChatPageView* view) {
 
 void MainFormPages::ApplySettings() {
     for (ChatPageView* view : m_views)
-        ApplyLook(view);
+        if (view)
+            ApplyLook(view);
 }
 
 void MainFormPages::UpdateTab(int index) {
@@ -213,6 +239,23 @@ void MainFormPages::ShowChatMenu(const QPoint& globalPosition) {
         });
     menu.addAction(Icon("history"), QStringLiteral("Arhiva mesaje private"), this,
                    [this] { TFormArhivaMesaje::PrivateArchive1Click(m_core, m_window); });
+    if (state.boardItems) {
+        MessageBoard& board = m_core.board();
+        ChatMenuState boardState = state;
+        board.FillMenuState(boardState);
+        menu.addAction(Icon("icon1-delete"), QStringLiteral("Sterge mesajul propriu"), this,
+                       [this] { m_core.board().DelMsg1Click(); })
+            ->setEnabled(boardState.ownBoardMessageEnabled);
+        menu.addAction(Icon("icon3-copy"), QStringLiteral("Copiaza mesajul propriu"), this,
+                       [this] { QApplication::clipboard()->setText(m_core.board().CopyMsg1Click()); })
+            ->setEnabled(boardState.ownBoardMessageEnabled);
+        QMenu* sort = menu.addMenu(QStringLiteral("Sortare mesaje"));
+        sort->setEnabled(boardState.boardSortEnabled);
+        sort->addAction(Icon("sort-date"), QStringLiteral("dupa data"), this,
+                        [this] { m_core.board().SortareTabela(0); });
+        sort->addAction(Icon("sort-name"), QStringLiteral("dupa nume"), this,
+                        [this] { m_core.board().SortareTabela(1); });
+    }
     if (state.whoIsOnline)
         menu.addAction(QStringLiteral("Cine e on-line ?"), this,
                        [this] { m_core.presence().WhoIsHere(m_core.pages().ActivePage()); });
@@ -258,6 +301,14 @@ void MainFormPages::OnLinkClicked(const QString& target, Qt::KeyboardModifiers m
         m_memo1->SetCoreInput(input);
         m_memo1->setFocus();
         break;
+    case HotSpotAction::BoardEntry: {
+        const MessageBoard::HotSpotResult result = m_core.board().BoardHotSpot(action.target);
+        if (result.kind == MessageBoard::HotSpotResult::Copy)
+            QApplication::clipboard()->setText(result.text);
+        else if (result.kind == MessageBoard::HotSpotResult::Paste)
+            m_memo1->InsertAtCaret(result.text);
+        break;
+    }
     case HotSpotAction::Open:
         if (!SafeScheme(action.target) &&
             QMessageBox::question(m_window, QLatin1String(Version::kDialogTitle),

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <vector>
 
+class BoardView;
 class ChatCore;
 class ChatPageView;
 class InputBox;
@@ -21,6 +22,7 @@ public:
     MainFormPages(ChatCore& core, QTabWidget* mainPageControl, InputBox* memo1, QWidget* window);
 
     ChatPageView* PageView(int index) const;
+    BoardView* Board() const { return m_board; }
     void SetAutoScroll(bool on);
     // The pages' look from the settings (after they are read, and for each new page).
     void ApplySettings();
@@ -30,6 +32,7 @@ public:
 private:
     void ConnectPages();
     void AddPageView(int index);
+    void AddBoardView(int index);
     void UpdateTab(int index);
     // A view shows the page's document as the core holds it.
     void Refill(ChatPageView* view, int index);
@@ -41,7 +44,8 @@ private:
     QTabWidget* m_mainPageControl;
     InputBox* m_memo1;
     QWidget* m_window;
-    std::vector<ChatPageView*> m_views; // parallel to the page list
-    PictureCache m_pictures;            // shared by the pages
+    std::vector<ChatPageView*> m_views; // parallel to the page list; none for the board
+    BoardView* m_board = nullptr;
+    PictureCache m_pictures; // shared by the pages
     bool m_autoScroll = true;
 };
