@@ -4,54 +4,12 @@
 # Needs root (ip netns); skips otherwise.
 # Usage: private_messages_in_namespaces.sh PROGRAM_DIR
 set -euo pipefail
-. "$(dirname "$0")/bridge.sh"
+. "$(dirname "$0")/clipeers.sh"
 progdir=$(realpath "$1")
 cli=$progdir/velkchat-cli
 
-if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! ip netns list >/dev/null 2>&1; then
-  echo "SKIP: needs root and iproute2 to create network namespaces"
-  exit 77
-fi
-
-tag=vp$$
-sw=${tag}sw
-a=${tag}a
-b=${tag}b
-work=$(mktemp -d)
-pids=()
-
-cleanup() {
-  for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
-  for h in "$a" "$b" "$sw"; do ip netns del "$h" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; for f in "$work"/*.out; do echo "--- $f"; cat "$f"; done; exit 1; }
-
-make_bridge "$sw" 10.78.0 "$a" "$b"
-
-# One peer per host on an empty program folder (every setting at its default); b prints JSON.
-start_peer() {
-  local h=$1
-  shift
-  mkdir -p "$work/$h"
-  mkfifo "$work/$h.in"
-  ip netns exec "$h" unshare --uts sh -c 'hostname "$1"; shift; exec "$@"' _ "host-$h" \
-    "$cli" --home "$work/$h" "$@" <"$work/$h.in" >"$work/$h.out" 2>&1 &
-  pids+=($!)
-  local fd
-  exec {fd}>"$work/$h.in"
-  eval "in_$h=$fd"
-}
-
-send() { local h=$1; shift; local fd; eval "fd=\$in_$h"; printf '%s\n' "$*" >&"$fd"; }
-
-wait_line() {
-  local h=$1 pattern=$2
-  for _ in $(seq 100); do grep -qF -- "$pattern" "$work/$h.out" && return 0; sleep 0.1; done
-  fail "$h never printed: $pattern"
-}
+a=vp$$a b=vp$$b
+netns_peers vp$$ "$a" "$b"
 
 start_peer "$a"
 start_peer "$b" --json
@@ -81,7 +39,5 @@ send "$b" "/msg host-$a hi back"
 wait_line "$a" "pm host-$b/host-$b/$logon 10.78.0.2: hi back"
 wait_line "$b" '"type":"confirmation"'
 
-for h in "$a" "$b"; do local_fd=; eval "local_fd=\$in_$h"; exec {local_fd}>&-; done
-for p in "${pids[@]}"; do wait "$p" || fail "a peer exited with status $?"; done
-pids=()
+stop_peers
 echo OK
