@@ -305,16 +305,29 @@ SendWindowRequest PrivateMessages::OpenPrivateMessageForNode(const TBasicUserDat
     return Announce(request);
 }
 
-SendWindowRequest PrivateMessages::MesageSelClick() {
+SendWindowRequest PrivateMessages::MesageSelClick(bool altHeld) {
     return OpenPrivateMessageWindow(QStringLiteral("*"), QStringLiteral("*"), QString(),
-                                    RecipientSelection::CheckedUsers, QStringLiteral("*"));
+                                    RecipientSelection::CheckedUsers, QStringLiteral("*"), altHeld);
 }
 
-SendWindowRequest PrivateMessages::MesageAllClick() {
+SendWindowRequest PrivateMessages::MesageAllClick(bool altHeld) {
     if (m_users.UserCount() < 1)
         return {};
     return OpenPrivateMessageWindow(QStringLiteral("*"), QStringLiteral("*"), QString(),
-                                    RecipientSelection::AllUsers, QStringLiteral("*"));
+                                    RecipientSelection::AllUsers, QStringLiteral("*"), altHeld);
+}
+
+void PrivateMessages::ChatClick(const ReceivedMessage& message) {
+    if (message.kind != ReceivedMessage::Private || message.replyAddress.isEmpty())
+        return;
+    m_pages.OpenPrivateChat(m_users.SenderDisplayName(message.nick, message.computer, message.sourceIp),
+                            message.replyAddress, true, true);
+}
+
+void PrivateMessages::AvatarImageClick(const ReceivedMessage& message) {
+    // Messenger messages have no peer to ask.
+    if (m_send && message.kind == ReceivedMessage::Private && !message.replyAddress.isEmpty())
+        m_send(message.replyAddress.toUtf8(), "COMD/INFO?");
 }
 
 std::vector<RecipientRow> PrivateMessages::FillRecipients(RecipientSelection selection,
