@@ -5,6 +5,8 @@
 #include "presence/usergroupcommands.h"
 #include "presence/userlistactions.h"
 
+#include <QGuiApplication>
+
 namespace {
 
 // User services, each with the user's IP address.
@@ -13,6 +15,10 @@ const char* const kServices[] = {"\\\\%1", "ftp://%1/", "http://%1/", "ping %1",
 // Names, IP addresses and channel captions come from peers: an "&" is a character, not a shortcut mark.
 QString MenuText(const QString& text) {
     return QString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+bool AltHeld() {
+    return QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
 }
 
 QIcon ResourceIcon(const QString& name) {
@@ -75,8 +81,8 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
                                     m_core.pages().OpenPrivateChat(m_focused->displayName,
                                                                    m_focused->replyAddress, true, true);
                             });
-    QAction* message = AddLater(this, QStringLiteral("MesajPrivat1"), QStringLiteral("Mesaj privat"),
-                                QStringLiteral("private-message.png"));
+    QAction* message = AddItem(this, QStringLiteral("MesajPrivat1"), QStringLiteral("Mesaj privat"),
+                               QStringLiteral("private-message.png"), [this] { MessageToFocused(); });
     setDefaultAction(PrivateChatIsDefault() ? chat : message);
     AddItem(this, QStringLiteral("Beep1"), QStringLiteral("Beep"), QStringLiteral("beep.png"), [this] {
         if (m_focused)
@@ -143,8 +149,8 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
 }
 
 void UserMenu::BuildGroupItems() {
-    AddLater(this, QStringLiteral("MsgToGroup"), QStringLiteral("Mesaj catre grup"),
-             QStringLiteral("private-message.png"));
+    AddItem(this, QStringLiteral("MsgToGroup"), QStringLiteral("Mesaj catre grup"),
+            QStringLiteral("private-message.png"), [this] { MessageToFocused(); });
     AddItem(this, QStringLiteral("BeepToGroup"), QStringLiteral("Beep catre grup"),
             QStringLiteral("beep.png"), [this] {
                 if (const UnitUserList::Group* group = m_core.users().GroupOf(m_focused)) {
@@ -161,9 +167,14 @@ void UserMenu::BuildGroupItems() {
 }
 
 void UserMenu::BuildSelectionItems() {
-    AddLater(this, QStringLiteral("MesageSel"), QStringLiteral("Mesaj la selectie"),
-             QStringLiteral("private-message.png"));
-    AddLater(this, QStringLiteral("MesageAll"), QStringLiteral("Mesaj la toti"));
+    AddItem(this, QStringLiteral("MesageSel"), QStringLiteral("Mesaj la selectie"),
+            QStringLiteral("private-message.png"),
+            [this] { m_core.privateMessages().MesageSelClick(AltHeld()); });
+    // Nobody to write to without users.
+    AddItem(this, QStringLiteral("MesageAll"), QStringLiteral("Mesaj la toti"), {},
+            m_core.users().UserCount() > 0
+                ? std::function<void()>([this] { m_core.privateMessages().MesageAllClick(AltHeld()); })
+                : nullptr);
     addSeparator();
     AddItem(this, QStringLiteral("Beeplaselectie"), QStringLiteral("Beep la selectie"),
             QStringLiteral("beep.png"),
@@ -213,6 +224,11 @@ void UserMenu::AddInviteSubmenu(TBasicUserData& user) {
             });
         action->setEnabled(enabled);
     }
+}
+
+void UserMenu::MessageToFocused() {
+    if (m_focused)
+        m_core.privateMessages().OpenPrivateMessageForNode(m_focused, QString());
 }
 
 void UserMenu::MoveFocusedToGroup() {

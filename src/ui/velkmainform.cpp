@@ -10,6 +10,7 @@
 #include "ui/mainformkeys.h"
 #include "ui/mainformpages.h"
 #include "ui/mainformtray.h"
+#include "ui/privatemessagewindows.h"
 #include "ui/shellmenus.h"
 #include "ui/usertree.h"
 #include "ui/velkicons.h"
@@ -73,6 +74,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     m_pages = new MainFormPages(m_core, m_mainPageControl, m_input->Memo1(), this);
     connect(m_input->ToolAutoScroll(), &QAction::toggled, m_pages, &MainFormPages::SetAutoScroll);
     connect(m_input, &MainFormInput::popupMenuWanted, m_tray, &MainFormTray::PopupAt);
+    CreateMessageWindows();
 
     connect(&m_core, &ChatCore::exitRequested, this, [this] { close(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -101,6 +103,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
 }
 
 TVELKMainForm::~TVELKMainForm() {
+    delete m_messageWindows;
     qApp->removeEventFilter(m_keys);
     m_core.commandLine().focusedUser = nullptr;
     m_core.localUser().notLooking = nullptr;
@@ -237,6 +240,31 @@ void TVELKMainForm::CreateListPanel() {
     netLayout->addWidget(m_splitter4);
     m_pageControlLista->addTab(tabNet, QStringLiteral("Retea"));
     layout->addWidget(m_pageControlLista, 1);
+}
+
+void TVELKMainForm::CreateMessageWindows() {
+    PrivateMessageWindows::Hooks hooks;
+    hooks.setInputLine = [this](const QString& line) {
+        Memo1()->SetCoreInput({line, int(line.size())});
+        Memo1()->setFocus();
+    };
+    hooks.focusedNode = [this] { return m_userTree->FocusedNode(); };
+    hooks.look = [this] {
+        return TFormMesajTrimis::Look{Memo1()->font(), Memo1()->palette(), m_userTree->font(),
+                                      m_userTree->palette()};
+    };
+    hooks.showMainWindow = [this] { ShowMainWindow(); };
+    hooks.linkClicked = [this](const QString& target, Qt::KeyboardModifiers modifiers) {
+        m_pages->OnLinkClicked(target, modifiers);
+    };
+    m_messageWindows = new PrivateMessageWindows(m_core, std::move(hooks), this);
+    // The user list's double (or single) click on a user, and beside the rows.
+    PrivateMessages& messages = m_core.privateMessages();
+    connect(m_userTree, &UserTree::privateMessageRequested, this,
+            [&messages](TBasicUserData* user) { messages.OpenPrivateMessageForNode(user, QString()); });
+    connect(m_userTree, &UserTree::messageToAllRequested, this, [&messages] {
+        messages.MesageAllClick(QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier));
+    });
 }
 
 InputBox* TVELKMainForm::Memo1() const {

@@ -113,7 +113,7 @@ TEST_F(UserTreeTest, MenuItemsFollowTheFocusedRow) {
     const Case cases[] = {
         {"PC1",
          {{"Chatprivat1", 1},
-          {"MesajPrivat1", 0},
+          {"MesajPrivat1", 1},
           {"Beep1", 1},
           {"SendFile1", 0},
           {"IgnoraToateMesajele1", 1},
@@ -132,12 +132,18 @@ TEST_F(UserTreeTest, MenuItemsFollowTheFocusedRow) {
         {"#Friends",
          {{"Chatprivat1", -1},
           {"BeepToGroup", 1},
-          {"MsgToGroup", 0},
+          {"MsgToGroup", 1},
           {"RenameGroup", 1},
           {"MoveCheckedUsers", 1},
           {"MoveToGrup", 0},
           {"InviteInChannel", -1}}},
-        {"", {{"Chatprivat1", -1}, {"BeepAll", 1}, {"Beeplaselectie", 1}, {"MesageAll", 0}, {"NewGroup", 1}}},
+        {"",
+         {{"Chatprivat1", -1},
+          {"BeepAll", 1},
+          {"Beeplaselectie", 1},
+          {"MesageAll", 1},
+          {"MesageSel", 1},
+          {"NewGroup", 1}}},
     };
     UserMenu& menu = tree->userMenu();
     for (const Case& c : cases) {
