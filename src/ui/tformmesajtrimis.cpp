@@ -102,9 +102,10 @@ TFormMesajTrimis::TFormMesajTrimis(ChatCore& core, Mode mode, const Look& look, 
         m_lvRec->hide();
         m_toolButton8->setVisible(false);
     }
+    // The flag first: changing it later moves the window by its frame.
+    setWindowFlag(Qt::WindowStaysOnTopHint, settings.GetBool(SettingId::Alwaysontop));
     setGeometry(settings.GetInt(kStoredTop + 1), settings.GetInt(kStoredTop), settings.GetInt(kStoredTop + 2),
                 settings.GetInt(kStoredTop + 3));
-    setWindowFlag(Qt::WindowStaysOnTopHint, settings.GetBool(SettingId::Alwaysontop));
     ApplyCaption();
     m_memSendText->setFocus();
 }
@@ -206,8 +207,19 @@ QString TFormMesajTrimis::Text() const {
     return m_memSendText->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
+QString TFormMesajTrimis::Limited(QString text) const {
+    if (text.size() > MaxLength()) {
+        text.truncate(MaxLength());
+        // Never half a line break.
+        if (text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+    }
+    return text;
+}
+
 void TFormMesajTrimis::SetText(const QString& text) {
-    InputBox::SetBox(*m_memSendText, {text, int(text.size()), int(text.size()), MaxLength()});
+    const QString kept = Limited(text);
+    InputBox::SetBox(*m_memSendText, {kept, int(kept.size()), int(kept.size()), MaxLength()});
     TextChanged();
 }
 
@@ -215,9 +227,7 @@ void TFormMesajTrimis::TextChanged() {
     QString text = Text();
     if (text.size() > MaxLength()) {
         // Typed or pasted past the limit: the end goes.
-        text.truncate(MaxLength());
-        if (text.endsWith(QLatin1Char('\r')))
-            text.chop(1);
+        text = Limited(text);
         const QSignalBlocker blocker(m_memSendText);
         InputBox::SetBox(*m_memSendText, {text, int(text.size()), int(text.size()), MaxLength()});
     }

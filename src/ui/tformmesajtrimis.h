@@ -84,6 +84,8 @@ protected:
 private:
     void CreateToolBar();
     void TextChanged();
+    // The text cut to the limit.
+    QString Limited(QString text) const;
     bool EnterKey(Qt::KeyboardModifiers modifiers);
     QAction* FormatButton(MarkupEditing::Format format) const;
     MarkupEditing::Box Box() const;

@@ -249,6 +249,70 @@ TEST_F(PmWindows, TheTextStopsAt1400CharactersAndTheCounterFollows) {
     EXPECT_EQ(window->Text(), QString(1400, 'a'));
 }
 
+TEST_F(PmWindows, TheSendWindowOpensAtItsStoredPlaceOnTopAsSetAndKeepsItsPlace) {
+    constexpr int kSendTop = 300; // Left, Width, Height follow
+    for (const bool onTop : {false, true}) {
+        SCOPED_TRACE(onTop);
+        core.settings().SetSetting(SettingId::Alwaysontop, onTop);
+        core.settings().SetSetting(kSendTop, 70);
+        core.settings().SetSetting(kSendTop + 1, 90);
+        core.settings().SetSetting(kSendTop + 2, 300);
+        core.settings().SetSetting(kSendTop + 3, 200);
+        TFormMesajTrimis* window = WindowTo(1);
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->geometry(), QRect(90, 70, 300, 200));
+        EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        window->setGeometry(110, 60, 420, 260);
+        window->close();
+        EXPECT_EQ(core.settings().GetInt(kSendTop), 60);
+        EXPECT_EQ(core.settings().GetInt(kSendTop + 1), 110);
+        EXPECT_EQ(core.settings().GetInt(kSendTop + 2), 420);
+        EXPECT_EQ(core.settings().GetInt(kSendTop + 3), 260);
+    }
+}
+
+// The Messenger mode keeps its caption and limit (its sending comes with the bridge).
+TEST_F(PmWindows, TheModeSetsTheCaptionTheLimitAndTheRecipientList) {
+    struct Case {
+        TFormMesajTrimis::Mode mode;
+        const char* caption;
+        int limit;
+        bool list;
+    };
+    const Case cases[] = {
+        {TFormMesajTrimis::PrivateMessage, "Mesaj privat", 1400, true},
+        {TFormMesajTrimis::Messenger, "Mesaj messenger/winpopup [PC9]", 128, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        TFormMesajTrimis window(core, c.mode, {});
+        window.SetMessengerTarget("PC9");
+        window.show();
+        EXPECT_EQ(window.windowTitle(), c.caption);
+        window.SetText(QString(2000, 'x'));
+        EXPECT_EQ(window.Text().size(), c.limit);
+        EXPECT_EQ(window.LVRec()->isVisible(), c.list);
+        EXPECT_EQ(window.ToolBar()->findChild<QAction*>("ToolButton8")->isVisible(), c.list);
+    }
+}
+
+TEST_F(PmWindows, ReceiveWindowsStartMinimisedAndOnTopAsTheSettingsSay) {
+    constexpr int kHereOption2 = 1811; // Setings/Modes/AVLB/Option2
+    struct Case {
+        bool option2, onTop;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.option2 << c.onTop);
+        core.settings().SetSetting(kHereOption2, c.option2);
+        core.settings().SetSetting(SettingId::Alwaysontop, c.onTop);
+        TFormMesajPrimit* window = Receive("hi");
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->isMinimized(), c.option2);
+        EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.onTop);
+        window->close();
+    }
+}
+
 TEST_F(PmWindows, ReceiveWindowsStack20PixelsApartAndStoreTheirPlaceOnClosing) {
     core.settings().SetSetting(kReceiveTop, 50);
     core.settings().SetSetting(kReceiveTop + 1, 60);
