@@ -460,4 +460,29 @@ TEST_F(PmWindows, TheUserListOpensTheSendWindowForItsFocusedRow) {
     EXPECT_EQ(form.Memo1()->toPlainText(), "/msg \"" + Peer(2)->displayName + "\" ");
 }
 
+TEST_F(PmWindows, ADoubleClickOnAUserOrASingleClickWhenSetOpensTheSendWindow) {
+    UserTree* tree = form.Users();
+    const QModelIndex row = tree->listModel().IndexOf(Peer(3));
+    ASSERT_TRUE(row.isValid());
+    tree->scrollTo(row);
+    const QPoint at = tree->visualRect(row).center();
+    struct Case {
+        bool singleClickSetting, doubleClick, opens;
+    };
+    const Case cases[] = {{false, true, true}, {false, false, false}, {true, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.singleClickSetting << c.doubleClick);
+        core.settings().SetSetting(SettingId::SingleClick, c.singleClickSetting);
+        if (c.doubleClick)
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        else
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_EQ(windows.SendWindows().size(), c.opens ? 1 : 0);
+        if (c.opens) {
+            EXPECT_EQ(Ticked(*LastSendWindow()), QStringList{"PC3"});
+            LastSendWindow()->close();
+        }
+    }
+}
+
 } // namespace
