@@ -37,6 +37,10 @@ CliPeer::CliPeer(ChatCore& core, Options options, QObject* parent)
     connect(&m_retry, &QTimer::timeout, this, &CliPeer::SubmitPending);
 
     connect(&m_core.pages(), &ChatPages::lineAppended, this, &CliPeer::PrintLine);
+    // Every accepted private message prints, wherever the settings would show it.
+    connect(&m_core.privateMessages(), &PrivateMessages::accepted, this, &CliPeer::PrintPrivateMessage);
+    if (m_options.json)
+        connect(&m_core.privateMessages(), &PrivateMessages::confirmed, this, &CliPeer::PrintConfirmation);
     if (m_options.json) {
         UnitUserList& users = m_core.users();
         connect(&users, &UnitUserList::userAdded, this,
@@ -64,7 +68,15 @@ QByteArray CliPeer::HelpText() {
            "  ::raw PAYLOAD        send PAYLOAD (kind and content, e.g. COMD/PING) to everybody\n"
            "  ::rawto TARGET PAYLOAD  send PAYLOAD to one reply address (IP or multicast identity)\n"
            "  ::whoami             print this peer's nick, computer, logon and multicast identity\n"
-           "  ::quit               leave the network and exit (as does the end of input)\n";
+           "  ::quit               leave the network and exit (as does the end of input)\n"
+           "Private messages: /msg NAME TEXT, /msg NAME, NAME TEXT, /msg \"NAME WITH BLANKS\" TEXT, /msg "
+           "#GROUP "
+           "TEXT,\n"
+           "/msg * TEXT. Every private message received prints as \"pm NICK/COMPUTER/LOGON IP: TEXT\" (with "
+           "--json an\n"
+           "object of type \"privateMessage\" with the receive window's caption and exact HTML); a delivery\n"
+           "confirmation prints as its line on #Main (with --json also an object of type "
+           "\"confirmation\").\n";
 }
 
 QString CliPeer::PlainText(const QString& text) {
@@ -128,6 +140,39 @@ void CliPeer::PrintUser(const char* event, const TBasicUserData& user) {
                 {"modeMessage", user.modeMessage},
                 {"ip", user.ip},
                 {"replyAddress", user.replyAddress}}));
+}
+
+void CliPeer::PrintPrivateMessage(const ReceivedMessage& message, const QByteArray& kind) {
+    if (m_options.json) {
+        Print(Json({{"type", "privateMessage"},
+                    {"kind", QString::fromLatin1(kind)},
+                    {"nick", message.nick},
+                    {"computer", message.computer},
+                    {"logon", message.logon},
+                    {"ip", message.sourceIp},
+                    {"replyAddress", message.replyAddress},
+                    {"text", message.text},
+                    {"caption", message.caption},
+                    {"html", message.html}}));
+        return;
+    }
+    Print((QStringLiteral("pm ") + message.nick + QLatin1Char('/') + message.computer + QLatin1Char('/') +
+           message.logon + QLatin1Char(' ') + message.sourceIp + QStringLiteral(": ") +
+           PlainText(message.text))
+              .toUtf8());
+}
+
+void CliPeer::PrintConfirmation(const TBasicUserData& user, const QString& line) {
+    Print(Json({{"type", "confirmation"},
+                {"nick", user.nick},
+                {"displayName", user.displayName},
+                {"computer", user.computer},
+                {"logon", user.logon},
+                {"ip", user.ip},
+                {"replyAddress", user.replyAddress},
+                {"mode", user.mode},
+                {"modeMessage", user.modeMessage},
+                {"text", line}}));
 }
 
 void CliPeer::Trace(const Sender& sender, const QByteArray& payload) {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 class ChatCore;
+class ReceivedMessage;
 struct Sender;
 struct TBasicUserData;
 
@@ -50,6 +51,8 @@ private:
     void Print(const QByteArray& line);
     void PrintLine(int page, int kind, const QString& text, const QString& prefix, const QString& html);
     void PrintUser(const char* event, const TBasicUserData& user);
+    void PrintPrivateMessage(const ReceivedMessage& message, const QByteArray& kind);
+    void PrintConfirmation(const TBasicUserData& user, const QString& line);
     void Trace(const Sender& sender, const QByteArray& payload);
 
     ChatCore& m_core;

@@ -161,16 +161,17 @@ int PrivateMessages::HandlePrivateMessage(const Sender& sender, const QByteArray
     if (kind == "MESG" && m_settings.GetBool(Key::IgnoreMassMessages))
         place = MainLine;
 
-    const QDateTime now = m_clock.Now();
+    const ReceivedMessage message =
+        BuildReceivedMessage(sender, text, m_clock.Now(), ReceivedMessage::Private);
     if (place & Window)
-        ShowReceivedMessage(sender, text, now, ReceivedMessage::Private);
+        Q_EMIT messageReceived(message);
     if (place & Balloon)
         Q_EMIT balloonRequested(Catalogue::Format(m_catalogue(kCatalogueBalloonTitle), {sender.nick}), text);
     if (place & MainLine)
         m_pages.AppendLine(QStringLiteral("[") + displayName + QStringLiteral("] ") + text, ChatPages::kMain,
                            QString(), ChatPages::Notice);
     AddArchiveRecord(QStringLiteral("in"), sender.nick, text, sender.sourceIp, sender.computer);
-    Q_EMIT accepted(BuildReceivedMessage(sender, text, now, ReceivedMessage::Private), kind);
+    Q_EMIT accepted(message, kind);
     Q_EMIT pluginEvent(kPluginReceived, {sender.nick, sender.computer, sender.logon, sender.sourceIp, text});
     return event;
 }

@@ -18,7 +18,7 @@ QString MenuText(const QString& text) {
 }
 
 bool AltHeld() {
-    return QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier);
+    return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
 }
 
 QIcon ResourceIcon(const QString& name) {
@@ -81,8 +81,12 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
                                     m_core.pages().OpenPrivateChat(m_focused->displayName,
                                                                    m_focused->replyAddress, true, true);
                             });
-    QAction* message = AddItem(this, QStringLiteral("MesajPrivat1"), QStringLiteral("Mesaj privat"),
-                               QStringLiteral("private-message.png"), [this] { MessageToFocused(); });
+    QAction* message =
+        AddItem(this, QStringLiteral("MesajPrivat1"), QStringLiteral("Mesaj privat"),
+                QStringLiteral("private-message.png"), [this] {
+                    if (m_focused)
+                        m_core.privateMessages().OpenPrivateMessageForNode(m_focused, QString());
+                });
     setDefaultAction(PrivateChatIsDefault() ? chat : message);
     AddItem(this, QStringLiteral("Beep1"), QStringLiteral("Beep"), QStringLiteral("beep.png"), [this] {
         if (m_focused)
@@ -150,7 +154,10 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
 
 void UserMenu::BuildGroupItems() {
     AddItem(this, QStringLiteral("MsgToGroup"), QStringLiteral("Mesaj catre grup"),
-            QStringLiteral("private-message.png"), [this] { MessageToFocused(); });
+            QStringLiteral("private-message.png"), [this] {
+                if (m_focused)
+                    m_core.privateMessages().OpenPrivateMessageForNode(m_focused, QString());
+            });
     AddItem(this, QStringLiteral("BeepToGroup"), QStringLiteral("Beep catre grup"),
             QStringLiteral("beep.png"), [this] {
                 if (const UnitUserList::Group* group = m_core.users().GroupOf(m_focused)) {
@@ -167,14 +174,12 @@ void UserMenu::BuildGroupItems() {
 }
 
 void UserMenu::BuildSelectionItems() {
+    // Alt held while choosing puts the /msg line into the input instead of opening the window.
     AddItem(this, QStringLiteral("MesageSel"), QStringLiteral("Mesaj la selectie"),
             QStringLiteral("private-message.png"),
             [this] { m_core.privateMessages().MesageSelClick(AltHeld()); });
-    // Nobody to write to without users.
     AddItem(this, QStringLiteral("MesageAll"), QStringLiteral("Mesaj la toti"), {},
-            m_core.users().UserCount() > 0
-                ? std::function<void()>([this] { m_core.privateMessages().MesageAllClick(AltHeld()); })
-                : nullptr);
+            [this] { m_core.privateMessages().MesageAllClick(AltHeld()); });
     addSeparator();
     AddItem(this, QStringLiteral("Beeplaselectie"), QStringLiteral("Beep la selectie"),
             QStringLiteral("beep.png"),
@@ -224,11 +229,6 @@ void UserMenu::AddInviteSubmenu(TBasicUserData& user) {
             });
         action->setEnabled(enabled);
     }
-}
-
-void UserMenu::MessageToFocused() {
-    if (m_focused)
-        m_core.privateMessages().OpenPrivateMessageForNode(m_focused, QString());
 }
 
 void UserMenu::MoveFocusedToGroup() {

@@ -35,8 +35,6 @@ private:
     void BuildSelectionItems();
     void AddGroupSubmenu(TBasicUserData* focused);
     void AddInviteSubmenu(TBasicUserData& user);
-    // "Mesaj privat" and "Mesaj catre grup": the send window for the focused user or group.
-    void MessageToFocused();
     void MoveFocusedToGroup();
     void AskNewGroup();
     // The focused row is forgotten when it leaves the list while the menu is open.

@@ -258,17 +258,21 @@ void UserTree::OnDoubleClicked(const QModelIndex& index) {
 }
 
 void UserTree::DefaultAction(TBasicUserData* user) {
-    if (m_menu->PrivateChatIsDefault())
+    if (m_menu->PrivateChatIsDefault()) {
         m_core.pages().OpenPrivateChat(user->displayName, user->replyAddress, true, true);
-    else
-        Q_EMIT privateMessageRequested(user);
+        return;
+    }
+    Q_EMIT privateMessageRequested(user);
+    m_core.privateMessages().OpenPrivateMessageForNode(user, QString());
 }
 
 void UserTree::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->pos());
     if (event->button() == Qt::LeftButton && !index.isValid()) {
-        if (!m_menu->PrivateChatIsDefault())
+        if (!m_menu->PrivateChatIsDefault()) {
             Q_EMIT messageToAllRequested();
+            m_core.privateMessages().MesageAllClick();
+        }
         return;
     }
     // On the row itself (not its branch mark or check box) the double click is the default action.

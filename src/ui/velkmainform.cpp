@@ -258,13 +258,6 @@ void TVELKMainForm::CreateMessageWindows() {
         m_pages->OnLinkClicked(target, modifiers);
     };
     m_messageWindows = new PrivateMessageWindows(m_core, std::move(hooks), this);
-    // The user list's double (or single) click on a user, and beside the rows.
-    PrivateMessages& messages = m_core.privateMessages();
-    connect(m_userTree, &UserTree::privateMessageRequested, this,
-            [&messages](TBasicUserData* user) { messages.OpenPrivateMessageForNode(user, QString()); });
-    connect(m_userTree, &UserTree::messageToAllRequested, this, [&messages] {
-        messages.MesageAllClick(QGuiApplication::keyboardModifiers().testFlag(Qt::AltModifier));
-    });
 }
 
 InputBox* TVELKMainForm::Memo1() const {

@@ -3,6 +3,10 @@
 #include "support/waitfor.h"
 #include "ui/chatpageview.h"
 #include "ui/inputbox.h"
+#include "ui/privatemessagewindows.h"
+#include "ui/tformmesajtrimis.h"
+#include "ui/usermenu.h"
+#include "ui/usertree.h"
 #include "ui/velkmainform.h"
 
 #include <QAbstractItemModel>
@@ -61,6 +65,25 @@ TEST(MainForm, TwoWindowsChatOnMainAndInAChannelThroughTheirWidgets) {
     b.MainPageControl()->setCurrentIndex(1);
     QTest::keyClick(b.Memo1(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(b.MainPageControl()->currentIndex(), 0);
+}
+
+TEST(MainForm, APrivateMessageFromTheUserMenuGoesOutThroughTheSendWindowAndIsConfirmed) {
+    PeerNetwork net(2, PeerNetwork::Mode::Broadcast);
+    ASSERT_TRUE(WaitFor([&] { return net[1].core->users().UserCount() == 2; }));
+    TVELKMainForm a(*net[0].core), b(*net[1].core);
+    a.show();
+    b.show();
+
+    // The menu item opens the send window with the user ticked; Enter sends and closes it.
+    b.Users()->userMenu().Rebuild(net[1].core->users().FindUser("PC0"));
+    b.Users()->userMenu().Item("MesajPrivat1")->trigger();
+    const QList<TFormMesajTrimis*> open = b.MessageWindows()->SendWindows();
+    ASSERT_EQ(open.size(), 1);
+    Type(open[0]->memSendText(), "[b]salut[/b]");
+    EXPECT_TRUE(b.MessageWindows()->SendWindows().isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return a.PageView(0)->toPlainText().contains("[PC1] salut"); }));
+    ASSERT_TRUE(WaitFor([&] { return b.PageView(0)->toPlainText().contains("PC0 a primit mesajul."); }));
+    EXPECT_TRUE(b.PageView(0)->toPlainText().contains("Mesaj--> [ PC0 ] : salut"));
 }
 
 struct OneWindow : ::testing::Test {

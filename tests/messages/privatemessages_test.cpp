@@ -263,6 +263,20 @@ TEST_F(Messages, WhereAReceivedMessageShowsFollowsThePlaceTheIgnoreListsAndTheMa
     }
 }
 
+TEST_F(Messages, AFloodFromStrangersGrowsNeitherTheSettingsNorThePage) {
+    core.settings().SetSetting(kPlace, 7);
+    pm.HandlePrivateMessage(From("first", "10.1.0.1"), "MSEG", "x");
+    const qsizetype settingsSize = core.settings().ToXml().size();
+    QSignalSpy windows(&pm, &PrivateMessages::messageReceived);
+    for (int i = 0; i < 3000; ++i)
+        pm.HandlePrivateMessage(From("stranger" + QString::number(i), "10.1.0.2"), "MSEG", "flood");
+    // Ignore lists are looked up without adding a key per sender.
+    EXPECT_EQ(core.settings().ToXml().size(), settingsSize);
+    EXPECT_LE(core.pages().LineCount(ChatPages::kMain), ChatPages::kMaxPageLines);
+    // Every message is handed on for its window; the core keeps none of them.
+    EXPECT_EQ(windows.size(), 3000);
+}
+
 TEST_F(Messages, TheMainLineNamesTheSenderByTheDisplayNameRule) {
     AddUser("ana", "10.0.0.7");
     struct Case {
