@@ -6,8 +6,8 @@ void MarkupEditing::Replace(Box& box, const QString& text) {
     const int start = std::clamp(std::min(box.selectionStart, box.selectionEnd), 0, int(box.text.size()));
     const int end = std::clamp(std::max(box.selectionStart, box.selectionEnd), 0, int(box.text.size()));
     const QString rest = box.text.left(start) + box.text.mid(end);
-    // The box holds at most 1500 characters: what does not fit is not inserted.
-    const QString inserted = text.left(std::max(0, kMaxLength - int(rest.size())));
+    // The box holds at most maxLength characters: what does not fit is not inserted.
+    const QString inserted = text.left(std::max(0, box.maxLength - int(rest.size())));
     box.text = box.text.left(start) + inserted + box.text.mid(end);
     box.selectionStart = box.selectionEnd = start + int(inserted.size());
 }

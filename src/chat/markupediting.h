@@ -8,10 +8,12 @@
 // dialogs' wrapping. They change the text, the caret and the selection (start and end, equal for none).
 class MarkupEditing {
 public:
+    static constexpr int kMaxLength = 1500;
     struct Box {
         QString text;
         int selectionStart = 0;
-        int selectionEnd = 0; // the caret
+        int selectionEnd = 0;       // the caret
+        int maxLength = kMaxLength; // what the box holds; inserted text past it is dropped
     };
     enum Format { Bold, Italic, Underline };
 
@@ -21,7 +23,6 @@ public:
     static void InsertRule(Box& box);
     // The insert dialogs: the selection becomes open + field + close; an empty field changes nothing.
     static void WrapField(const QString& open, const QString& field, const QString& close, Box& box);
-    static constexpr int kMaxLength = 1500;
 
 private:
     static void Replace(Box& box, const QString& text);

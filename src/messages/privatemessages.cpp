@@ -318,6 +318,19 @@ SendWindowRequest PrivateMessages::MesageAllClick(bool altHeld) {
                                     RecipientSelection::AllUsers, QStringLiteral("*"), altHeld);
 }
 
+void PrivateMessages::ChatClick(const ReceivedMessage& message) {
+    if (message.kind != ReceivedMessage::Private || message.replyAddress.isEmpty())
+        return;
+    m_pages.OpenPrivateChat(m_users.SenderDisplayName(message.nick, message.computer, message.sourceIp),
+                            message.replyAddress, true, true);
+}
+
+void PrivateMessages::AvatarImageClick(const ReceivedMessage& message) {
+    // Messenger messages have no peer to ask.
+    if (m_send && message.kind == ReceivedMessage::Private && !message.replyAddress.isEmpty())
+        m_send(message.replyAddress.toUtf8(), "COMD/INFO?");
+}
+
 std::vector<RecipientRow> PrivateMessages::FillRecipients(RecipientSelection selection,
                                                           const QString& computer, const QString& address,
                                                           const TBasicUserData* focused) const {

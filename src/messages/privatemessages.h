@@ -59,6 +59,10 @@ public:
     // "Mesaj la selectie" and "Mesaj la toti" (the latter only with at least one user listed).
     SendWindowRequest MesageSelClick(bool altHeld = false);
     SendWindowRequest MesageAllClick(bool altHeld = false);
+    // A click on the sender's avatar in a receive window asks the sender for its information.
+    void AvatarImageClick(const ReceivedMessage& message);
+    // The chat button of a receive window: the private chat with the sender, made the active page.
+    void ChatClick(const ReceivedMessage& message);
 
     // The send window's recipient rows: one per user of every group in list order, ticked as selection
     // says. focused is the focused node of the user list (FocusedUser, FocusedGroup).

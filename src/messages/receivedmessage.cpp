@@ -31,6 +31,10 @@ QStringList ReceivedMessage::Lines() const {
     return text.split(lineBreak);
 }
 
+QString ReceivedMessage::QuoteText() const {
+    return QStringLiteral("\r\n[QUOTE]\r\n") + text + QStringLiteral("[/QUOTE]");
+}
+
 QString ReceivedMessage::Caption(const Catalogue& windowTexts, int kind, const QString& nick,
                                  const QString& computer) {
     if (kind == Messenger)

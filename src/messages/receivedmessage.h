@@ -37,6 +37,8 @@ public:
 
     // The text as its lines (CR LF, CR or LF each end one).
     QStringList Lines() const;
+    // What the quote button starts a reply with.
+    QString QuoteText() const;
 
     // Kind 1 "Mesaj Privat de la %s" with nick {computer}, kind 2 "Mesaj Messenger de la  %s" with the nick.
     static QString Caption(const Catalogue& windowTexts, int kind, const QString& nick,

@@ -179,6 +179,11 @@ QString ChatPageView::ForViewer(const QString& html) {
         out.replace(0, markOpen.size(), QStringLiteral("<img src=\"#ICON2\" border=\"0\">&nbsp;"));
     }
     out.replace(size, QStringLiteral("style=\"font-size:\\1pt\""));
+    // A line break between a rule and the next element makes the viewer hang the rule under the text that
+    // follows it (a message window's heading and text are joined by line breaks).
+    static const QRegularExpression ruleBreaks(QStringLiteral("(<hr>)[\r\n]+"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    out.replace(ruleBreaks, QStringLiteral("\\1"));
     return out;
 }
 

@@ -41,8 +41,16 @@ void InputBox::SetCoreInput(const CommandLine::Input& input) {
 }
 
 MarkupEditing::Box InputBox::CoreBox() const {
-    const QString text = toPlainText();
-    const QTextCursor cursor = textCursor();
+    return BoxOf(*this);
+}
+
+void InputBox::SetCoreBox(const MarkupEditing::Box& box) {
+    SetBox(*this, box);
+}
+
+MarkupEditing::Box InputBox::BoxOf(const QPlainTextEdit& edit) {
+    const QString text = edit.toPlainText();
+    const QTextCursor cursor = edit.textCursor();
     MarkupEditing::Box box;
     box.text = QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     box.selectionStart = ToCore(text, cursor.anchor());
@@ -50,17 +58,17 @@ MarkupEditing::Box InputBox::CoreBox() const {
     return box;
 }
 
-void InputBox::SetCoreBox(const MarkupEditing::Box& box) {
+void InputBox::SetBox(QPlainTextEdit& edit, const MarkupEditing::Box& box) {
     QString text = box.text;
     // A lone CR or LF from elsewhere is a line break too.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text != toPlainText())
-        setPlainText(text);
-    QTextCursor cursor = textCursor();
+    if (text != edit.toPlainText())
+        edit.setPlainText(text);
+    QTextCursor cursor = edit.textCursor();
     const int length = int(text.size());
     cursor.setPosition(std::clamp(FromCore(box.text, box.selectionStart), 0, length));
     cursor.setPosition(std::clamp(FromCore(box.text, box.selectionEnd), 0, length), QTextCursor::KeepAnchor);
-    setTextCursor(cursor);
+    edit.setTextCursor(cursor);
 }
 
 void InputBox::InsertAtCaret(const QString& text) {

@@ -20,6 +20,9 @@ public:
     void SetCoreBox(const MarkupEditing::Box& box);
     // Inserts at the caret, caret after it (menus, smileys, the selection of a page).
     void InsertAtCaret(const QString& text);
+    // Any plain text box's text and selection as the core counts them, and back.
+    static MarkupEditing::Box BoxOf(const QPlainTextEdit& edit);
+    static void SetBox(QPlainTextEdit& edit, const MarkupEditing::Box& box);
 
 Q_SIGNALS:
     // The formatting buttons go off (a line was sent, the history moved).

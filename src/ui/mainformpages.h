@@ -28,6 +28,8 @@ public:
     void ApplySettings();
     void ApplyMainPageCaption();
     void FindInPage();
+    // The link handler of the pages (and of the message windows).
+    void OnLinkClicked(const QString& target, Qt::KeyboardModifiers modifiers);
 
 private:
     void ConnectPages();
@@ -38,7 +40,6 @@ private:
     void Refill(ChatPageView* view, int index);
     void ApplyLook(ChatPageView* view);
     void ShowChatMenu(const QPoint& globalPosition);
-    void OnLinkClicked(const QString& target, Qt::KeyboardModifiers modifiers);
 
     ChatCore& m_core;
     QTabWidget* m_mainPageControl;

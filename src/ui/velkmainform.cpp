@@ -10,6 +10,7 @@
 #include "ui/mainformkeys.h"
 #include "ui/mainformpages.h"
 #include "ui/mainformtray.h"
+#include "ui/privatemessagewindows.h"
 #include "ui/shellmenus.h"
 #include "ui/usertree.h"
 #include "ui/velkicons.h"
@@ -73,6 +74,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     m_pages = new MainFormPages(m_core, m_mainPageControl, m_input->Memo1(), this);
     connect(m_input->ToolAutoScroll(), &QAction::toggled, m_pages, &MainFormPages::SetAutoScroll);
     connect(m_input, &MainFormInput::popupMenuWanted, m_tray, &MainFormTray::PopupAt);
+    CreateMessageWindows();
 
     connect(&m_core, &ChatCore::exitRequested, this, [this] { close(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -88,17 +90,6 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
         return !isVisible() || isMinimized() || QGuiApplication::applicationState() != Qt::ApplicationActive;
     };
     m_core.commandLine().focusedUser = [this] { return m_userTree->FocusedDisplayName(); };
-    // The send window joins next; until it does, a request for it puts the /msg line that reaches the same
-    // people into the input line.
-    connect(&m_core.privateMessages(), &PrivateMessages::sendWindowRequested, this,
-            [this](const SendWindowRequest& request) {
-                const QString text = request.action == SendWindowRequest::Action::SetInputLine
-                                         ? request.inputLine
-                                         : request.equivalentInputLine;
-                const QString cut = text.left(CommandLine::kMaxLength);
-                m_input->Memo1()->SetCoreInput(CommandLine::Input{cut, int(cut.size())});
-                m_input->Memo1()->setFocus();
-            });
 
     // Window keys are seen before the focused control.
     m_keys = new MainFormKeys(m_core, *this);
@@ -112,6 +103,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
 }
 
 TVELKMainForm::~TVELKMainForm() {
+    delete m_messageWindows;
     qApp->removeEventFilter(m_keys);
     m_core.commandLine().focusedUser = nullptr;
     m_core.localUser().notLooking = nullptr;
@@ -248,6 +240,24 @@ void TVELKMainForm::CreateListPanel() {
     netLayout->addWidget(m_splitter4);
     m_pageControlLista->addTab(tabNet, QStringLiteral("Retea"));
     layout->addWidget(m_pageControlLista, 1);
+}
+
+void TVELKMainForm::CreateMessageWindows() {
+    PrivateMessageWindows::Hooks hooks;
+    hooks.setInputLine = [this](const QString& line) {
+        Memo1()->SetCoreInput({line, int(line.size())});
+        Memo1()->setFocus();
+    };
+    hooks.focusedNode = [this] { return m_userTree->FocusedNode(); };
+    hooks.look = [this] {
+        return TFormMesajTrimis::Look{Memo1()->font(), Memo1()->palette(), m_userTree->font(),
+                                      m_userTree->palette()};
+    };
+    hooks.showMainWindow = [this] { ShowMainWindow(); };
+    hooks.linkClicked = [this](const QString& target, Qt::KeyboardModifiers modifiers) {
+        m_pages->OnLinkClicked(target, modifiers);
+    };
+    m_messageWindows = new PrivateMessageWindows(m_core, std::move(hooks), this);
 }
 
 InputBox* TVELKMainForm::Memo1() const {

@@ -12,6 +12,7 @@ class MainFormInput;
 class MainFormKeys;
 class MainFormPages;
 class MainFormTray;
+class PrivateMessageWindows;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -48,6 +49,7 @@ public:
     MainFormDocks* Docks() const { return m_docks; }
     MainFormTray* Tray() const { return m_tray; }
     UserTree* Users() const { return m_userTree; }
+    PrivateMessageWindows* MessageWindows() const { return m_messageWindows; }
     QTabWidget* PageControlLista() const { return m_pageControlLista; }
 
 protected:
@@ -60,6 +62,7 @@ private:
     void CreateChatSide();
     void CreateListPanel();
     void ApplicationHotKeyHotKey();
+    void CreateMessageWindows();
 
     ChatCore& m_core;
     ShellMenus* m_menus = nullptr;
@@ -80,6 +83,7 @@ private:
     MainFormDocks* m_docks = nullptr;
     MainFormTray* m_tray = nullptr;
     MainFormKeys* m_keys = nullptr;
+    PrivateMessageWindows* m_messageWindows = nullptr;
     GlobalHotKey m_hotKey;
     bool m_firstShow = true;
 };

@@ -37,6 +37,13 @@ TEST(MarkupEditing, InsertDialogsReplaceTheSelectionAndRespectTheLimit) {
     MarkupEditing::WrapField("[IMG]", "pic.png", "[/IMG]", full);
     EXPECT_EQ(full.text.size(), MarkupEditing::kMaxLength);
     EXPECT_TRUE(full.text.startsWith("[IM"));
+
+    // A smaller box (the private message editor's 1400) cuts at its own limit, a toggle as well.
+    Box small{QString(1398, 'a'), 1398, 1398, 1400};
+    EXPECT_TRUE(MarkupEditing::ToggleFormat(MarkupEditing::Bold, true, small));
+    EXPECT_EQ(small.text.size(), 1400);
+    EXPECT_TRUE(small.text.endsWith("a[B"));
+    EXPECT_EQ(small.selectionEnd, 1400);
 }
 
 } // namespace

@@ -265,6 +265,22 @@ TEST_F(ChatPageViewTest, LinksWrittenIntoALineDoNotStandForButtons) {
 }
 
 // The values come back exactly as they were before the page escaped them.
+// The rule stays between the heading and the text, also with a line break before the text's element.
+TEST_F(ChatPageViewTest, ARuleStaysBetweenWhatComesBeforeAndAfterIt) {
+    for (const char* document : {"<html>\r\n<div>head</div></font><hr>\r\n<font color=\"#008000\">\r\ntext",
+                                 "<html>head<HR>\n<b>text</b>", "<html>head<hr><b>text</b>"}) {
+        SCOPED_TRACE(document);
+        view.Reload(document);
+        QStringList blocks;
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+            blocks << block.text().trimmed() +
+                          (block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)
+                               ? QStringLiteral("<rule>")
+                               : QString());
+        EXPECT_EQ(blocks, (QStringList{"head", "<rule>", "text"}));
+    }
+}
+
 TEST(ChatPageView, AttributesAreUnescapedExactly) {
     struct Case {
         const char* escaped;

@@ -3,6 +3,8 @@
 #include "support/waitfor.h"
 #include "ui/chatpageview.h"
 #include "ui/inputbox.h"
+#include "ui/privatemessagewindows.h"
+#include "ui/tformmesajtrimis.h"
 #include "ui/usermenu.h"
 #include "ui/usertree.h"
 #include "ui/velkmainform.h"
@@ -65,19 +67,20 @@ TEST(MainForm, TwoWindowsChatOnMainAndInAChannelThroughTheirWidgets) {
     EXPECT_EQ(b.MainPageControl()->currentIndex(), 0);
 }
 
-TEST(MainForm, APrivateMessageFromTheUserMenuGoesOutThroughTheInputLineAndIsConfirmed) {
+TEST(MainForm, APrivateMessageFromTheUserMenuGoesOutThroughTheSendWindowAndIsConfirmed) {
     PeerNetwork net(2, PeerNetwork::Mode::Broadcast);
     ASSERT_TRUE(WaitFor([&] { return net[1].core->users().UserCount() == 2; }));
     TVELKMainForm a(*net[0].core), b(*net[1].core);
     a.show();
     b.show();
 
-    // Until the send window is there, the menu item fills the input line with the /msg line for the user.
+    // The menu item opens the send window with the user ticked; Enter sends and closes it.
     b.Users()->userMenu().Rebuild(net[1].core->users().FindUser("PC0"));
     b.Users()->userMenu().Item("MesajPrivat1")->trigger();
-    EXPECT_EQ(b.Memo1()->toPlainText(), "/msg \"PC0\" ");
-    Type(b.Memo1(), "[b]salut[/b]");
-    EXPECT_TRUE(b.Memo1()->toPlainText().isEmpty());
+    const QList<TFormMesajTrimis*> open = b.MessageWindows()->SendWindows();
+    ASSERT_EQ(open.size(), 1);
+    Type(open[0]->memSendText(), "[b]salut[/b]");
+    EXPECT_TRUE(b.MessageWindows()->SendWindows().isEmpty());
     ASSERT_TRUE(WaitFor([&] { return a.PageView(0)->toPlainText().contains("[PC1] salut"); }));
     ASSERT_TRUE(WaitFor([&] { return b.PageView(0)->toPlainText().contains("PC0 a primit mesajul."); }));
     EXPECT_TRUE(b.PageView(0)->toPlainText().contains("Mesaj--> [ PC0 ] : salut"));

@@ -482,10 +482,39 @@ TEST_F(Messages, TheSendWindowIsAskedForOrTheInputLineTakesTheMsgLine) {
     r = pm.MesageSelClick();
     EXPECT_EQ(r.selection, RecipientSelection::CheckedUsers);
     EXPECT_EQ(pm.MesageAllClick().selection, RecipientSelection::AllUsers);
-    EXPECT_EQ(announced.size(), 10);
+    // With Alt held they take the input line too.
+    EXPECT_EQ(pm.MesageSelClick(true).action, Action::SetInputLine);
+    EXPECT_EQ(pm.MesageAllClick(true).inputLine, "/msg \"*\" ");
+    EXPECT_EQ(announced.size(), 12);
     core.users().Clear();
     EXPECT_EQ(pm.MesageAllClick().action, Action::None);
-    EXPECT_EQ(announced.size(), 10);
+    EXPECT_EQ(announced.size(), 12);
+}
+
+TEST_F(Messages, AReceiveWindowsButtonsAskTheSenderChatWithItAndQuoteIt) {
+    // Loopback: the chat button really announces the private chat.
+    AddUser("ana", "127.0.0.9");
+    const QDateTime now = clock.Now();
+    const ReceivedMessage fromAna =
+        pm.BuildReceivedMessage(From("ana", "127.0.0.9"), "a\r\nb", now, ReceivedMessage::Private);
+    const ReceivedMessage messenger =
+        pm.BuildReceivedMessage(Sender{"bob", "PC-bob", "", "", ""}, "hi", now, ReceivedMessage::Messenger);
+    EXPECT_EQ(fromAna.QuoteText(), "\r\n[QUOTE]\r\na\r\nb[/QUOTE]");
+
+    // The avatar asks for information; a Messenger message has nobody to ask.
+    pm.AvatarImageClick(fromAna);
+    pm.AvatarImageClick(messenger);
+    EXPECT_EQ(sent, (std::vector<Datagram>{{"127.0.0.9", "COMD/INFO?"}}));
+
+    // The chat button opens the private chat under the sender's display name and shows it.
+    const int pages = core.pages().Count();
+    pm.ChatClick(messenger);
+    EXPECT_EQ(core.pages().Count(), pages);
+    pm.ChatClick(fromAna);
+    ASSERT_EQ(core.pages().Count(), pages + 1);
+    EXPECT_EQ(core.pages().ActivePage(), pages);
+    EXPECT_EQ(core.pages().Page(pages).caption, "ana");
+    EXPECT_EQ(core.pages().Page(pages).key, "127.0.0.9");
 }
 
 } // namespace
