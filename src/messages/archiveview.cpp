@@ -8,7 +8,6 @@
 #include "settings/settings.h"
 
 #include <QColor>
-#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <cstring>
@@ -158,10 +157,10 @@ void ArchiveView::ChooseDirection(Direction direction) {
     Fill();
 }
 
+// Day rows use the program's own short date, like every date it writes, whatever the system's locale says.
 QString ArchiveView::DayText(const Day& day) const {
-    const QString name = day.dayKey == m_today
-                             ? m_catalogue(kCatalogueToday)
-                             : QLocale().toString(DateOfDay(day.dayKey), QLocale::ShortFormat);
+    const QString name = day.dayKey == m_today ? m_catalogue(kCatalogueToday)
+                                               : DateOfDay(day.dayKey).toString(QStringLiteral("MM.dd.yyyy"));
     return name + QStringLiteral(" [ ") + QString::number(day.count) + QStringLiteral(" ]");
 }
 

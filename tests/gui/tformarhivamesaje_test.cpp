@@ -56,7 +56,7 @@ struct ArchiveWindowFixture : ::testing::Test {
         }
         return rows;
     }
-    static QString Short(const QDate& date) { return QLocale().toString(date, QLocale::ShortFormat); }
+    static QString Short(const QDate& date) { return date.toString("MM.dd.yyyy"); }
 };
 
 TEST_F(ArchiveWindowFixture, ShowsTheDaysAndDeletesTheFocusedMessage) {

@@ -7,7 +7,6 @@
 #include "settings/settings.h"
 
 #include <QColor>
-#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -38,7 +37,7 @@ struct ViewFixture : ::testing::Test {
     QString Text(const QModelIndex& index) const { return view.data(index).toString(); }
     QModelIndex Day(int d) const { return view.index(d, 0); }
     QModelIndex Message(int d, int row) const { return view.index(row, 0, Day(d)); }
-    static QString Short(const QDate& date) { return QLocale().toString(date, QLocale::ShortFormat); }
+    static QString Short(const QDate& date) { return date.toString("MM.dd.yyyy"); }
     // Every row of the tree as text, day rows flush left and message rows indented.
     QStringList Rows() const {
         QStringList rows;
@@ -178,10 +177,9 @@ TEST_F(ViewFixture, LinksActOnlyForTheFocusedRow) {
     EXPECT_EQ(deleted.kind, ArchiveView::LinkResult::Deleted);
     EXPECT_EQ(deleted.focus, Day(0));
     EXPECT_EQ(view.Focused(), Day(0));
-    EXPECT_EQ(Rows(),
-              QStringList({"-Azi- [ 1 ]", "  [18:29:40] Bob",
-                           QLocale().toString(kNow.date().addDays(-1), QLocale::ShortFormat) + " [ 1 ]",
-                           "  [12:00:00] Cip"}));
+    EXPECT_EQ(Rows(), QStringList({"-Azi- [ 1 ]", "  [18:29:40] Bob",
+                                   "03.06.2026 [ 1 ]", // month first, as every date the program writes
+                                   "  [12:00:00] Cip"}));
     ASSERT_EQ(archive.Records().size(), 2u);
     ASSERT_TRUE(archive.SaveArchive());
     EXPECT_FALSE(archive.ToXml().contains("one\rtwo"));
