@@ -17,6 +17,7 @@ enum : int {
     NickChanged = 10,
     ModeChanged = 11,
     BoardChanged = 12,
+    FileSent = 13,
     NewInboxFile = 14,
     FileReceived = 15,
     FileRefused = 16,
