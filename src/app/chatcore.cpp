@@ -47,7 +47,9 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
                     m_channels, m_users, m_favourites),
       m_archive(m_settings, clock),
       m_privateMessages(m_settings, m_catalogue, clock, m_users, m_pages, m_renderer, SendToNetwork()),
-      m_board(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_renderer) {
+      m_board(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_renderer),
+      m_fileOffers(m_settings, m_catalogue, clock, m_pages, m_inbox, m_outbox, SendToNetwork(),
+                   m_programFolder) {
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
     m_pages.ownNick = ownNick;
@@ -101,6 +103,23 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     connect(&m_privateMessages, &PrivateMessages::balloonRequested, this,
             [this] { m_mainTimer.BalloonShown(); });
     InstallBoard();
+    InstallFileOffers();
+}
+
+void ChatCore::InstallFileOffers() {
+    Dispatcher& dispatcher = m_network.dispatcher();
+    dispatcher.SetCommandHandler("/SENDFILE", [this](const Sender& sender, const QByteArray& content) {
+        return m_fileOffers.HandleFileOffer(sender, content);
+    });
+    dispatcher.SetCommandHandler("/RECVFILE", [this](const Sender& sender, const QByteArray& content) {
+        return m_fileOffers.HandleFileReport(sender, content);
+    });
+    m_fileOffers.displayName = [this](const Sender& sender) {
+        return m_users.SenderDisplayName(sender.nick, sender.computer, sender.sourceIp);
+    };
+    connect(&m_fileOffers, &FileOffers::pluginEvent, this, &ChatCore::RaisePluginEvent);
+    m_settings.SetGatherer(Settings::GatherStep::Outbox,
+                           [this](Settings& settings) { m_outbox.Store(settings); });
 }
 
 void ChatCore::InstallBoard() {
@@ -319,6 +338,7 @@ void ChatCore::ApplySettingsAndIdentity() {
     m_network.LoadLists();
     m_renderer.LoadLinks();
     m_favourites.Load();
+    m_outbox.Restore(m_settings);
     m_localUser.ApplyStartState();
     // #Main gets its header once the nick is known.
     m_pages.ClearPage(ChatPages::kMain);

@@ -12,10 +12,13 @@
 #include "chat/markuprenderer.h"
 #include "chat/smileycatalogue.h"
 #include "chat/smileycodes.h"
+#include "files/fileoffers.h"
+#include "files/inbox.h"
+#include "files/outbox.h"
 #include "lang/catalogue.h"
 #include "messages/messagearchive.h"
-#include "messages/privatemessages.h"
 #include "messages/messageboard.h"
+#include "messages/privatemessages.h"
 #include "net/network.h"
 #include "presence/localuser.h"
 #include "presence/presence.h"
@@ -81,6 +84,9 @@ public:
     MessageArchive& archive() { return m_archive; }
     PrivateMessages& privateMessages() { return m_privateMessages; }
     MessageBoard& board() { return m_board; }
+    Inbox& inbox() { return m_inbox; }
+    Outbox& outbox() { return m_outbox; }
+    FileOffers& fileOffers() { return m_fileOffers; }
 
     // "Mesaj nou" on a mode's menu: asks for the text, starting from the mode's latest message.
     void NewModeMessageClick(int mode);
@@ -136,6 +142,7 @@ private:
 
     void InstallGatherers();
     void InstallBoard();
+    void InstallFileOffers();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
     void Shutdown();
@@ -162,6 +169,9 @@ private:
     MessageArchive m_archive;
     PrivateMessages m_privateMessages;
     MessageBoard m_board;
+    Inbox m_inbox;
+    Outbox m_outbox;
+    FileOffers m_fileOffers;
     QTimer m_timer1;
     QDateTime m_startTime;
     QString m_osName;
