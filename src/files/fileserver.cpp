@@ -183,6 +183,10 @@ void FileServer::Stop() {
     m_port = 0;
 }
 
+int FileServer::Answering() const {
+    return m_shared ? m_shared->inFlight.load() : 0;
+}
+
 void FileServer::AcceptLoop() {
     struct Waiting {
         int fd;

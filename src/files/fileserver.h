@@ -43,6 +43,8 @@ public:
     void Stop();
     bool IsListening() const { return m_listenFd >= 0; }
     quint16 Port() const { return m_port; }
+    // Answers being sent or waiting for a thread.
+    int Answering() const;
 
 private:
     struct Shared;

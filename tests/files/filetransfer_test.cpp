@@ -441,3 +441,49 @@ TEST(ClientThreadTest, LocalFileIsPlainDataAndNeverWrittenThroughALink) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers are bounded: with one answering thread and no queue, a second request while a download holds
+// that thread is closed unanswered instead of piling up; once the thread is free, requests are served again.
+TEST(FileServerLimits, RefusesAnswersBeyondItsThreads) {
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.bin"));
+    const QByteArray content = RandomBytes(32 << 20); // far more than the socket buffers hold
+    WriteAll(big, content);
+    Offers offers;
+    offers.Set(big, {QStringLiteral("*")});
+    FileServerLimits limits;
+    limits.serving = 1;
+    limits.queued = 0;
+    FileServer server(offers.Check(), limits);
+    ASSERT_TRUE(server.Start(kServerAddress, 0));
+
+    ClientThreadOptions options;
+    options.local = QHostAddress(QStringLiteral("127.0.0.2"));
+    ClientThread held(big, kServerAddress, server.Port(), dir.filePath(QStringLiteral("held.bin")),
+                      content.size(), 1, options);
+    held.Pause();
+    held.Start();
+    ASSERT_TRUE(WaitFor([&] { return held.IsHeld(); }));
+    EXPECT_EQ(server.Answering(), 1);
+
+    {
+        RawClient refused(server.Port());
+        refused.Send(big.toUtf8() + "///");
+        const auto answer = refused.ReadToClose();
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(answer->isEmpty());
+    }
+
+    held.Resume();
+    ASSERT_TRUE(held.Wait(20000));
+    EXPECT_EQ(held.Received(), content.size());
+    ASSERT_TRUE(WaitFor([&] { return server.Answering() == 0; }));
+    Download after(big, server.Port(), dir.filePath(QStringLiteral("after.bin")), content.size(),
+                   QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(after.Finish(), Result::Complete);
+    EXPECT_EQ(Sha256(ReadAll(dir.filePath(QStringLiteral("after.bin")))), Sha256(content));
+}
+
+} // namespace
