@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+
+class QThreadPool;
+
+// How much a file server takes on at once (see FileServer).
+struct FileServerLimits {
+    int waiting = 256;
+    int serving = 8;
+    int queued = 32;
+    int requestMs = 1000;
+};
+
+// Serves offered files over TCP: a peer sends a path ended by "//", gets "OKFILE" and the file's bytes when
+// that path is offered to its address, else "NOFILE", and the connection closes.
+//
+// Requests are read by one thread that watches every waiting connection at once, so idle connections cost
+// a descriptor, not a thread: at most Limits::waiting of them are kept (a new one pushes out the oldest) and
+// none waits longer than Limits::requestMs for its request. Answers (reading the file) run on a pool of at
+// most Limits::serving threads; connections beyond Limits::queued answers waiting for a thread are closed
+// unanswered. Nothing here runs on the caller's thread after Start returns.
+class FileServer {
+public:
+    // Whether path is offered to the peer at ip; called from the server's threads.
+    using OfferCheck = std::function<bool(const QString& path, const QString& ip)>;
+
+    using Limits = FileServerLimits;
+
+    explicit FileServer(OfferCheck isOfferedTo, Limits limits = {});
+    ~FileServer();
+    FileServer(const FileServer&) = delete;
+    FileServer& operator=(const FileServer&) = delete;
+
+    // Listens on address and port (0 picks a free one). False when the port could not be opened.
+    bool Start(const QHostAddress& address, quint16 port);
+    // Closes the port and every connection, waiting for the answering threads to end.
+    void Stop();
+    bool IsListening() const { return m_listenFd >= 0; }
+    quint16 Port() const { return m_port; }
+    // Answers being sent or waiting for a thread.
+    int Answering() const;
+
+private:
+    struct Shared;
+    void AcceptLoop();
+
+    OfferCheck m_isOfferedTo;
+    Limits m_limits;
+    int m_listenFd = -1;
+    int m_wakeFd = -1;
+    quint16 m_port = 0;
+    std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<QThreadPool> m_pool;
+    std::thread m_acceptor;
+};
