@@ -49,7 +49,10 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_privateMessages(m_settings, m_catalogue, clock, m_users, m_pages, m_renderer, SendToNetwork()),
       m_board(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_renderer),
       m_fileOffers(m_settings, m_catalogue, clock, m_pages, m_inbox, m_outbox, SendToNetwork(),
-                   m_programFolder) {
+                   m_programFolder),
+      m_downloads(m_settings, m_inbox, m_fileOffers),
+      m_fileServer(
+          [this](const QString& path, const QString& ip) { return m_outbox.IsOfferedTo(path, ip); }) {
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
     m_pages.ownNick = ownNick;
@@ -120,6 +123,36 @@ void ChatCore::InstallFileOffers() {
     connect(&m_fileOffers, &FileOffers::pluginEvent, this, &ChatCore::RaisePluginEvent);
     m_settings.SetGatherer(Settings::GatherStep::Outbox,
                            [this](Settings& settings) { m_outbox.Store(settings); });
+    // Offered files can be fetched while the peer is on the network.
+    m_network.hooks.announce = [this, announce = m_network.hooks.announce] {
+        StartFileServer();
+        if (announce)
+            announce();
+    };
+    m_network.hooks.leavePages = [this, leave = m_network.hooks.leavePages] {
+        if (leave)
+            leave();
+        m_fileServer.Stop();
+    };
+}
+
+void ChatCore::StartFileServer() {
+    m_fileServer.Stop();
+    if (m_network.transport().CurrentMode() == DatagramTransport::Mode::ClientServer)
+        return; // that mode opens no sockets at all
+    const auto port = quint16(m_settings.GetInt(SettingId::TcpPort));
+    // The transport has settled the Binding by now (an address that is not ours became the any address).
+    QHostAddress address(m_settings.GetSetting(SettingId::Binding));
+    if (address.isNull() || address.protocol() != QAbstractSocket::IPv4Protocol)
+        address = QHostAddress::AnyIPv4;
+    // A taken port leaves the chat running; the person learns why nobody can fetch their files.
+    if (m_fileServer.Start(address, port))
+        return;
+    qCWarning(lcApp) << "file server could not open TCP port" << port;
+    m_pages.AppendLine(QStringLiteral("The file server could not open TCP port %1 (is another program using "
+                                      "it?): files you offer cannot be fetched.")
+                           .arg(port),
+                       ChatPages::kMain, QString(), ChatPages::System);
 }
 
 void ChatCore::InstallBoard() {

@@ -12,7 +12,9 @@
 #include "chat/markuprenderer.h"
 #include "chat/smileycatalogue.h"
 #include "chat/smileycodes.h"
+#include "files/downloads.h"
 #include "files/fileoffers.h"
+#include "files/fileserver.h"
 #include "files/inbox.h"
 #include "files/outbox.h"
 #include "lang/catalogue.h"
@@ -87,6 +89,9 @@ public:
     Inbox& inbox() { return m_inbox; }
     Outbox& outbox() { return m_outbox; }
     FileOffers& fileOffers() { return m_fileOffers; }
+    Downloads& downloads() { return m_downloads; }
+    // The port offered files are fetched from, 0 while the file server is closed.
+    quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
     // "Mesaj nou" on a mode's menu: asks for the text, starting from the mode's latest message.
     void NewModeMessageClick(int mode);
@@ -143,6 +148,7 @@ private:
     void InstallGatherers();
     void InstallBoard();
     void InstallFileOffers();
+    void StartFileServer();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
     void Shutdown();
@@ -172,6 +178,9 @@ private:
     Inbox m_inbox;
     Outbox m_outbox;
     FileOffers m_fileOffers;
+    Downloads m_downloads;
+    // After the outbox: its threads ask the outbox until they are stopped.
+    FileServer m_fileServer;
     QTimer m_timer1;
     QDateTime m_startTime;
     QString m_osName;

@@ -7,7 +7,6 @@
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QTcpServer>
 #include <QUdpSocket>
 #include <QVariant>
 #include <algorithm>
@@ -93,10 +92,6 @@ void DatagramTransport::SetBroadcastList(const QStringList& addresses) {
     }
 }
 
-quint16 DatagramTransport::TcpPort() const {
-    return m_serverSocket1 ? m_serverSocket1->serverPort() : 0;
-}
-
 bool DatagramTransport::Open() {
     Close();
     const int type = m_settings.GetInt(SettingId::ConnectionType);
@@ -112,10 +107,10 @@ bool DatagramTransport::Open() {
     bool ok = true;
     switch (m_mode) {
     case Mode::Broadcast:
-        ok = OpenBroadcast(m_udpPort) && OpenServerSocket(static_cast<quint16>(tcpPort));
+        ok = OpenBroadcast(m_udpPort);
         break;
     case Mode::Multicast:
-        ok = OpenMulticast(m_udpPort) && OpenServerSocket(static_cast<quint16>(tcpPort));
+        ok = OpenMulticast(m_udpPort);
         break;
     case Mode::ClientServer:
         break; // offered as a choice, opens nothing
@@ -212,13 +207,6 @@ bool DatagramTransport::OpenMulticast(quint16 udpPort) {
     return true;
 }
 
-bool DatagramTransport::OpenServerSocket(quint16 tcpPort) {
-    m_serverSocket1 = new QTcpServer(this);
-    // Listening on the bound address lets several peers of one machine (one per address) share the port.
-    const QHostAddress binding = ParseIpv4(m_settings.GetSetting(SettingId::Binding));
-    return m_serverSocket1->listen(binding.isNull() ? kAnyAddress : binding, tcpPort);
-}
-
 void DatagramTransport::Close() {
     m_open = false;
     m_interfaceBroadcasts.clear();
@@ -231,11 +219,6 @@ void DatagramTransport::Close() {
             (*socket)->deleteLater();
             *socket = nullptr;
         }
-    }
-    if (m_serverSocket1) {
-        m_serverSocket1->close();
-        m_serverSocket1->deleteLater();
-        m_serverSocket1 = nullptr;
     }
 }
 
@@ -317,17 +300,20 @@ void DatagramTransport::TransmitDatagram(const QByteArray& targets, const QByteA
     }
 }
 
-DatagramTransport::Opened DatagramTransport::OpenReceived(const QByteArray& raw, const QString& sourceIp) const {
+DatagramTransport::Opened DatagramTransport::OpenReceived(const QByteArray& raw,
+                                                          const QString& sourceIp) const {
     const int keyId = m_mode == Mode::Multicast ? SettingId::MulticastKey : SettingId::BroadcastKey;
     return OpenWire(m_mode, raw, sourceIp, m_settings.GetSetting(keyId).toUtf8(), m_identity);
 }
 
-DatagramTransport::Opened DatagramTransport::OpenWire(Mode mode, const QByteArray& raw, const QString& sourceIp,
-                                                      const QByteArray& key, const QByteArray& ownIdentity) {
+DatagramTransport::Opened DatagramTransport::OpenWire(Mode mode, const QByteArray& raw,
+                                                      const QString& sourceIp, const QByteArray& key,
+                                                      const QByteArray& ownIdentity) {
     if (mode == Mode::Multicast) {
         const qsizetype tagLength = qsizetype(sizeof kTargetedTag) - 1;
-        const QByteArray inner = raw.startsWith(kTargetedTag) ? OpenEnvelope(raw.mid(tagLength), key + ownIdentity)
-                                                              : OpenEnvelope(raw, key);
+        const QByteArray inner = raw.startsWith(kTargetedTag)
+                                     ? OpenEnvelope(raw.mid(tagLength), key + ownIdentity)
+                                     : OpenEnvelope(raw, key);
         return {inner.mid(kIdentityLength), QString::fromLatin1(inner.left(kIdentityLength))};
     }
     return {OpenEnvelope(raw, key), sourceIp};

@@ -9,7 +9,6 @@
 #include <vector>
 
 class QNetworkDatagram;
-class QTcpServer;
 class QUdpSocket;
 class Settings;
 
@@ -28,14 +27,13 @@ public:
     ~DatagramTransport() override;
 
     // Opens the sockets of the configured mode. False when the ports are both 0 or a socket cannot open;
-    // a UDP binding that fails is retried once on every interface and the setting rewritten.
+    // a UDP binding that fails is retried once on every interface and the setting rewritten. The TCP port
+    // belongs to the file server, which the owner opens once this succeeded.
     bool Open();
     void Close();
     bool IsOpen() const { return m_open; }
     Mode CurrentMode() const { return m_mode; }
     QByteArray MulticastIdentity() const { return m_identity; }
-    quint16 TcpPort() const;
-    QTcpServer* serverSocket1() const { return m_serverSocket1; }
 
     // Targets for everybody in broadcast mode; kept in memory, written back at save.
     void SetBroadcastList(const QStringList& addresses);
@@ -63,7 +61,6 @@ private:
     bool OpenBroadcast(quint16 udpPort);
     bool OpenInterfaceReceiver(const QHostAddress& binding, quint16 udpPort);
     bool OpenMulticast(quint16 udpPort);
-    bool OpenServerSocket(quint16 tcpPort);
     void ReadPending(QUdpSocket* socket);
     bool CameThroughTheOtherSocket(QUdpSocket* socket, const QNetworkDatagram& datagram);
     static QList<QByteArray> SplitTargets(const QByteArray& targets);
@@ -80,7 +77,6 @@ private:
     std::array<std::deque<size_t>, 2> m_recent;
     QUdpSocket* m_mcastClient = nullptr;
     QUdpSocket* m_mcastServer = nullptr;
-    QTcpServer* m_serverSocket1 = nullptr;
     QHostAddress m_group;
     quint16 m_udpPort = 0;
     QStringList m_broadcastList;

@@ -1,0 +1,97 @@
+#include "files/downloads.h"
+
+#include "files/fileoffers.h"
+#include "files/inbox.h"
+#include "files/safefilename.h"
+#include "settings/settingids.h"
+#include "settings/settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QStorageInfo>
+
+namespace {
+// Setings/Download/Misc/Option1.. and After/Option1..
+constexpr int kMiscOption1 = 2010;
+constexpr int kAfterOption1 = 2020;
+constexpr int kFreeNames = kMiscOption1 + 0;
+constexpr int kSenderFolder = kMiscOption1 + 6;
+constexpr int kDeleteAfter = kAfterOption1 + 2;
+} // namespace
+
+Downloads::Downloads(Settings& settings, Inbox& inbox, FileOffers& offers, QObject* parent)
+    : QObject(parent), m_settings(settings), m_inbox(inbox), m_offers(offers) {}
+
+Downloads::~Downloads() = default;
+
+QString Downloads::ProposedPath(const InboxEntry& entry, const QString& folder) const {
+    QString path = folder;
+    if (!path.isEmpty() && !path.endsWith(u'/'))
+        path += u'/';
+    if (m_settings.GetBool(kSenderFolder))
+        path += SafeFileName::Plain(entry.nick, QStringLiteral("sender")) + u'/';
+    return path + SafeFileName::Plain(entry.name);
+}
+
+std::optional<QString> Downloads::Start(quint64 id, const QString& localPath, ClientThread::Options options) {
+    const InboxEntry* entry = m_inbox.Find(id);
+    if (!entry || IsRunning(id) || localPath.isEmpty())
+        return std::nullopt;
+    const QFileInfo info(localPath);
+    if (info.fileName().isEmpty() || !QDir().mkpath(info.absolutePath()))
+        return std::nullopt;
+    const QStorageInfo storage(info.absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < entry->size)
+        return std::nullopt;
+    QString target = info.absoluteFilePath();
+    if (m_settings.GetBool(kFreeNames)) {
+        const auto free =
+            SafeFileName::FreeName(target, [](const QString& p) { return QFileInfo::exists(p); });
+        if (!free)
+            return std::nullopt;
+        target = *free;
+    }
+    const QHostAddress binding(m_settings.GetSetting(SettingId::Binding));
+    if (options.local.isNull() && !binding.isNull() && binding != QHostAddress::AnyIPv4)
+        options.local = binding;
+    const auto port = quint16(m_settings.GetInt(SettingId::TcpPort));
+    auto thread =
+        std::make_unique<ClientThread>(QString::fromUtf8(entry->remotePath), QHostAddress(entry->ip), port,
+                                       target, entry->size, ClientThread::kMinLimit, options);
+    connect(thread.get(), &ClientThread::progress, this,
+            [this, id](const QString& caption, int percent, const QString& speed, const QString& remaining) {
+                m_inbox.SetPercent(id, percent);
+                Q_EMIT progress(id, caption, percent, speed, remaining);
+            });
+    connect(thread.get(), &ClientThread::finished, this,
+            [this, id](ClientThread::Result result) { Finish(id, result); });
+    ClientThread& started = *thread;
+    m_running[id] = Transfer{std::move(thread), target, entry->kind};
+    m_inbox.SetWindowOpen(id, true);
+    started.Start();
+    return target;
+}
+
+void Downloads::Cancel(quint64 id) {
+    if (const auto it = m_running.find(id); it != m_running.end())
+        it->second.thread->Cancel();
+}
+
+void Downloads::Finish(quint64 id, ClientThread::Result result) {
+    const auto it = m_running.find(id);
+    if (it == m_running.end())
+        return;
+    const QString localPath = it->second.localPath;
+    const char kind = it->second.kind;
+    // The thread may still be leaving its last step: it is joined and freed from the event loop.
+    it->second.thread.release()->deleteLater();
+    m_running.erase(it);
+    m_inbox.SetWindowOpen(id, false);
+    if (result == ClientThread::Result::Complete) {
+        m_offers.ReportFileReceived(id);
+        if (m_settings.GetBool(kDeleteAfter) || kind == '2')
+            m_offers.DeleteInboxEntry(id);
+    }
+    Q_EMIT finished(id, result, localPath);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "files/clientthread.h"
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <memory>
+#include <optional>
+
+class FileOffers;
+class Inbox;
+class Settings;
+struct InboxEntry;
+
+// The downloads of inbox entries that run now, one transfer per entry. An entry stays in the inbox while
+// its download runs; a complete one is reported back to the sender and, when the settings say so (always
+// for a clipboard picture), leaves the inbox.
+class Downloads : public QObject {
+    Q_OBJECT
+public:
+    Downloads(Settings& settings, Inbox& inbox, FileOffers& offers, QObject* parent = nullptr);
+    ~Downloads() override;
+
+    // Where the entry's file goes inside folder: the received name made plain, under a sub-folder named
+    // after the sender when that option is on.
+    QString ProposedPath(const InboxEntry& entry, const QString& folder) const;
+
+    // Starts fetching the entry into localPath (a file path). The folder is created; with the free-name
+    // option an existing file is kept and the next free name taken. Returns the path written, or nothing
+    // when the entry is unknown, already downloading, or the folder has too little room.
+    std::optional<QString> Start(quint64 id, const QString& localPath, ClientThread::Options options = {});
+    void Cancel(quint64 id);
+    bool IsRunning(quint64 id) const { return m_running.count(id) != 0; }
+    int Running() const { return int(m_running.size()); }
+
+Q_SIGNALS:
+    void progress(quint64 id, const QString& caption, int percent, const QString& speed,
+                  const QString& remaining);
+    void finished(quint64 id, ClientThread::Result result, const QString& localPath);
+
+private:
+    void Finish(quint64 id, ClientThread::Result result);
+
+    struct Transfer {
+        std::unique_ptr<ClientThread> thread;
+        QString localPath;
+        char kind = '1';
+    };
+    Settings& m_settings;
+    Inbox& m_inbox;
+    FileOffers& m_offers;
+    std::map<quint64, Transfer> m_running;
+};
