@@ -2,6 +2,7 @@
 
 #include "app/chatcore.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -52,6 +53,14 @@ CliPeer::CliPeer(ChatCore& core, Options options, QObject* parent)
     }
     connect(&m_core.board(), &MessageBoard::entryUpdated, this, &CliPeer::PrintBoardEntry);
     connect(&m_core.board(), &MessageBoard::entryRemoved, this, &CliPeer::PrintBoardRemoval);
+    connect(&m_core.downloads(), &Downloads::progress, this, &CliPeer::PrintDownloadProgress);
+    connect(&m_core.downloads(), &Downloads::finished, this,
+            [this](quint64 id, ClientThread::Result result, const QString& path) {
+                PrintDownloadEnd(id, int(result), path);
+                // The end of input waits for running downloads before leaving.
+                if (m_exitWhenSent)
+                    SubmitPending();
+            });
     if (m_options.trace)
         connect(&m_core.network().dispatcher(), &Dispatcher::dispatched, this,
                 [this](const Sender& sender, const QByteArray& payload) { Trace(sender, payload); });
@@ -71,6 +80,15 @@ QByteArray CliPeer::HelpText() {
            "  ::rawto TARGET PAYLOAD  send PAYLOAD to one reply address (IP or multicast identity)\n"
            "  ::board              list the message board (nick, computer, date, text); a line typed on\n"
            "                       page 1 (::page 1) sets this peer's own entry, a blank line deletes it\n"
+           "  ::offer TARGET PATH  offer the file at PATH; TARGET is * (everybody), #GROUP, or a user's\n"
+           "                       display name or computer (\"NAME WITH BLANKS\" in double quotes)\n"
+           "  ::inbox              list the files offered to this peer: id, name, size, sender, IP, arrival\n"
+           "  ::outbox             list this peer's offers: name, path, recipients' nicks and IPs\n"
+           "  ::get ID [PATH]      fetch inbox entry ID into PATH (a file, or a folder for the offered "
+           "name;\n"
+           "                       default the --download-dir or the inbox folder); prints \"progress ID\n"
+           "                       [SIZES][PERCENT] SPEED TIME\" lines and \"download ID RESULT PATH\" at "
+           "the end\n"
            "  ::whoami             print this peer's nick, computer, logon and multicast identity\n"
            "  ::quit               leave the network and exit (as does the end of input)\n"
            "Private messages: /msg NAME TEXT, /msg NAME, NAME TEXT, /msg \"NAME WITH BLANKS\" TEXT, /msg "
@@ -334,7 +352,7 @@ void CliPeer::SubmitPending() {
         }
         m_pending.removeFirst();
     }
-    if (m_exitWhenSent) {
+    if (m_exitWhenSent && m_core.downloads().Running() == 0) {
         m_exitWhenSent = false;
         m_core.ExitChat();
     }
@@ -374,9 +392,167 @@ void CliPeer::RunTerminalCommand(const QByteArray& command) {
         m_core.pages().Activate(rest.toInt());
     } else if (word == "board") {
         ListBoard();
+    } else if (word == "offer" && !rest.isEmpty()) {
+        Offer(rest);
+    } else if (word == "inbox") {
+        ListInbox();
+    } else if (word == "outbox") {
+        ListOutbox();
+    } else if (word == "get" && !rest.isEmpty()) {
+        Get(rest);
     } else if (word == "quit") {
         m_core.ExitChat();
     } else {
         std::fputs(HelpText().constData(), stderr);
     }
+}
+
+void CliPeer::Offer(const QByteArray& rest) {
+    QString target;
+    QString path;
+    const QString text = QString::fromUtf8(rest);
+    if (text.startsWith(u'"')) {
+        const qsizetype close = text.indexOf(u'"', 1);
+        if (close < 0) {
+            std::fputs("offer: missing closing \"\n", stderr);
+            return;
+        }
+        target = text.mid(1, close - 1);
+        path = text.mid(close + 1).trimmed();
+    } else {
+        const qsizetype blank = text.indexOf(u' ');
+        target = blank < 0 ? text : text.left(blank);
+        path = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
+    }
+    if (path.isEmpty()) {
+        std::fputs("offer: ::offer TARGET PATH\n", stderr);
+        return;
+    }
+    const UnitUserList& users = m_core.users();
+    std::vector<const TBasicUserData*> recipients;
+    if (target == QLatin1String("*")) {
+        recipients.push_back(FileOffers::kEverybody);
+    } else if (target.startsWith(u'#')) {
+        if (const UnitUserList::Group* group = users.FindGroupByTag(target))
+            for (const auto& user : group->users)
+                recipients.push_back(user.get());
+    } else if (const TBasicUserData* user = users.FindUserByDisplayName(target)) {
+        recipients.push_back(user);
+    } else if (const TBasicUserData* byComputer = users.FindUser(target)) {
+        recipients.push_back(byComputer);
+    }
+    if (recipients.empty()) {
+        std::fprintf(stderr, "offer: no user or group %s\n", qPrintable(target));
+        return;
+    }
+    // The offer goes out with the full path: the downloader asks for exactly that.
+    const QString full = QFileInfo(path).absoluteFilePath();
+    if (!m_core.fileOffers().SendFileOffer(recipients, QString(), full))
+        std::fprintf(stderr, "offer: %s is missing, empty or not a file\n", qPrintable(full));
+}
+
+void CliPeer::ListInbox() {
+    const Inbox& inbox = m_core.inbox();
+    for (const InboxEntry& entry : inbox.Entries()) {
+        if (m_options.json) {
+            Print(Json({{"type", "inbox"},
+                        {"id", QString::number(entry.id)},
+                        {"name", QString::fromUtf8(entry.name)},
+                        {"size", QString::number(entry.size)},
+                        {"nick", entry.nick},
+                        {"computer", entry.computer},
+                        {"ip", entry.ip},
+                        {"arrived", entry.arrived},
+                        {"answered", entry.answered},
+                        {"downloading", entry.windowOpen}}));
+            continue;
+        }
+        Print(QByteArray::number(entry.id) + '\t' + Printable(entry.name) + '\t' +
+              QByteArray::number(entry.size) + '\t' + entry.nick.toUtf8() + '/' + entry.computer.toUtf8() +
+              '\t' + entry.ip.toUtf8() + '\t' + entry.arrived.toUtf8());
+    }
+    Print(m_core.fileOffers().InboxCaption().toUtf8());
+}
+
+void CliPeer::ListOutbox() {
+    for (const OutboxEntry& entry : m_core.outbox().Entries()) {
+        if (m_options.json) {
+            Print(Json({{"type", "outbox"},
+                        {"name", entry.name},
+                        {"path", entry.path},
+                        {"kind", entry.kind},
+                        {"nicks", entry.nicks},
+                        {"ips", entry.ips},
+                        {"addresses", entry.addresses}}));
+            continue;
+        }
+        Print((entry.name + QLatin1Char('\t') + entry.path + QLatin1Char('\t') + entry.nicks +
+               QLatin1Char('\t') + entry.ips)
+                  .toUtf8());
+    }
+    Print(m_core.fileOffers().OutboxCaption().toUtf8());
+}
+
+void CliPeer::Get(const QByteArray& rest) {
+    const qsizetype blank = rest.indexOf(' ');
+    bool ok = false;
+    const quint64 id = (blank < 0 ? rest : rest.left(blank)).toULongLong(&ok);
+    const QString given = blank < 0 ? QString() : QString::fromUtf8(rest.mid(blank + 1).trimmed());
+    const InboxEntry* entry = ok ? m_core.inbox().Find(id) : nullptr;
+    if (!entry) {
+        std::fprintf(stderr, "get: no inbox entry %s\n", rest.constData());
+        return;
+    }
+    Downloads& downloads = m_core.downloads();
+    QString local = given;
+    if (local.isEmpty())
+        local = downloads.ProposedPath(*entry, m_options.downloadDir.isEmpty() ? m_core.InboxDir()
+                                                                               : m_options.downloadDir);
+    else if (QFileInfo(local).isDir())
+        local = downloads.ProposedPath(*entry, local);
+    const std::optional<QString> started = downloads.Start(id, local);
+    if (!started) {
+        std::fprintf(stderr,
+                     "get: cannot download entry %llu to %s (already running, folder not "
+                     "writable, or not enough room)\n",
+                     static_cast<unsigned long long>(id), qPrintable(local));
+        return;
+    }
+    if (m_options.json)
+        Print(Json(
+            {{"type", "download"}, {"event", "started"}, {"id", QString::number(id)}, {"path", *started}}));
+    else
+        Print("download " + QByteArray::number(id) + " started " + started->toUtf8());
+}
+
+void CliPeer::PrintDownloadProgress(quint64 id, const QString& caption, int percent, const QString& speed,
+                                    const QString& remaining) {
+    QString shown = caption;
+    shown.replace(QStringLiteral("%d"), QString::number(percent));
+    if (m_options.json) {
+        Print(Json({{"type", "progress"},
+                    {"id", QString::number(id)},
+                    {"caption", shown},
+                    {"percent", percent},
+                    {"speed", speed},
+                    {"remaining", remaining}}));
+        return;
+    }
+    Print(("progress " + QString::number(id) + QLatin1Char(' ') + shown + QLatin1Char(' ') + speed +
+           QLatin1Char(' ') + remaining)
+              .trimmed()
+              .toUtf8());
+}
+
+void CliPeer::PrintDownloadEnd(quint64 id, int result, const QString& localPath) {
+    static const char* const kResults[] = {"complete", "short", "unavailable", "cancelled", "failed"};
+    const char* word = result >= 0 && result < 5 ? kResults[result] : "failed";
+    if (m_options.json)
+        Print(Json({{"type", "download"},
+                    {"event", "finished"},
+                    {"id", QString::number(id)},
+                    {"result", QLatin1String(word)},
+                    {"path", localPath}}));
+    else
+        Print("download " + QByteArray::number(id) + ' ' + word + ' ' + localPath.toUtf8());
 }

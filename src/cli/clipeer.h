@@ -22,6 +22,7 @@ public:
         bool json = false;   // one JSON object per output line
         bool trace = false;  // also print every datagram received
         QStringList answers; // answers to the core's questions, used in order before asking the terminal
+        QString downloadDir; // where ::get puts files without a path; the inbox folder when empty
     };
 
     CliPeer(ChatCore& core, Options options, QObject* parent = nullptr);
@@ -57,6 +58,13 @@ private:
     void PrintBoardRemoval(const QString& computer);
     void ListBoard();
     void Trace(const Sender& sender, const QByteArray& payload);
+    void Offer(const QByteArray& rest);
+    void ListInbox();
+    void ListOutbox();
+    void Get(const QByteArray& rest);
+    void PrintDownloadProgress(quint64 id, const QString& caption, int percent, const QString& speed,
+                               const QString& remaining);
+    void PrintDownloadEnd(quint64 id, int result, const QString& localPath);
 
     ChatCore& m_core;
     Options m_options;

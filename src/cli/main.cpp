@@ -55,6 +55,11 @@ int main(int argc, char* argv[]) {
                        "...); may be given several times, used in order."),
         QStringLiteral("TEXT"));
     parser.addOption(answerOption);
+    QCommandLineOption downloadDirOption(
+        QStringLiteral("download-dir"),
+        QStringLiteral("Folder ::get downloads into when no path is given (default: the inbox folder)."),
+        QStringLiteral("DIR"));
+    parser.addOption(downloadDirOption);
     parser.process(app);
 
     if (!parser.isSet(homeOption)) {
@@ -94,7 +99,8 @@ int main(int argc, char* argv[]) {
 
     CliPeer peer(core, {.json = parser.isSet(jsonOption),
                         .trace = parser.isSet(traceOption),
-                        .answers = parser.values(answerOption)});
+                        .answers = parser.values(answerOption),
+                        .downloadDir = parser.value(downloadDirOption)});
     core.SetUiPort(&peer);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &core, [&] {

@@ -1,0 +1,161 @@
+#include "support/peernetwork.h"
+#include "support/waitfor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Settings(const QString& own, quint16 port) {
+    return QString("<VelkChat><Setings><Connection><UDPPort>%1</UDPPort><TCPPort>%2</TCPPort><Binding>%3"
+                   "</Binding><BroadcastList>127.0.0.2\a127.0.0.3</BroadcastList></Connection></Setings>"
+                   "</VelkChat>")
+        .arg(port)
+        .arg(port + 1)
+        .arg(own)
+        .toUtf8();
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A terminal peer with --json on 127.0.0.2 and a core in this process on 127.0.0.3, same ports.
+struct FilePeers {
+    quint16 port = PeerNetwork::FreshPortPair();
+    QTemporaryDir cliHome;
+    QTemporaryDir coreHome;
+    QTemporaryDir downloads;
+    QProcess process;
+    QByteArray out;
+    ManualClock clock;
+    std::unique_ptr<ChatCore> core;
+    QStringList coreLines;
+
+    FilePeers() {
+        WriteFile(cliHome.filePath("VELKOptions.xml"), Settings("127.0.0.2", port));
+        WriteFile(coreHome.filePath("VELKOptions.xml"), Settings("127.0.0.3", port));
+        process.setProgram(QStringLiteral(VELK_PROGRAM_DIR "/velkchat-cli"));
+        process.setArguments({"--home", cliHome.path(), "--json", "--download-dir", downloads.path()});
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+    }
+    ~FilePeers() {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(10000))
+            process.kill();
+        if (core)
+            core->network().StopNetwork();
+    }
+    bool StartCore() {
+        core = std::make_unique<ChatCore>(coreHome.path(), clock);
+        core->SetSystemNames("PCX", "userx");
+        QObject::connect(&core->pages(), &ChatPages::lineAppended,
+                         [this](int page, int, const QString& text, const QString&, const QString&) {
+                             if (page == ChatPages::kMain)
+                                 coreLines << text;
+                         });
+        core->FormCreate();
+        return core->NetworkStarted();
+    }
+    bool Wait(const QByteArray& part) {
+        return WaitFor(
+            [&] {
+                out += process.readAllStandardOutput();
+                return out.contains(part);
+            },
+            15000);
+    }
+    // The JSON objects printed so far with this type (and event, when given).
+    QList<QJsonObject> Objects(const QString& type, const QString& event = {}) const {
+        QList<QJsonObject> found;
+        for (const QByteArray& line : out.split('\n')) {
+            const QJsonObject object = QJsonDocument::fromJson(line).object();
+            if (object["type"].toString() == type && (event.isEmpty() || object["event"].toString() == event))
+                found << object;
+        }
+        return found;
+    }
+};
+
+// Files both ways between a terminal peer and another peer: the terminal's offer is fetched from its file
+// server, and a file offered to it is listed, fetched with ::get (progress, then the end) and reported.
+TEST(CliFiles, OfferedFilesTravelBothWaysByteForByte) {
+    FilePeers peers;
+    ASSERT_TRUE(peers.Wait("running")) << peers.out.constData();
+    ASSERT_TRUE(peers.StartCore());
+    ChatCore& core = *peers.core;
+    ASSERT_TRUE(WaitFor([&] { return core.users().UserCount() == 2; }, 10000));
+
+    // The terminal offers a file whose name has a blank, to everybody.
+    QTemporaryDir source;
+    const QByteArray small = "bytes from the terminal peer\n";
+    const QString smallPath = source.filePath("my notes.txt");
+    ASSERT_TRUE(WriteFile(smallPath, small));
+    peers.process.write("::offer * " + smallPath.toUtf8() + "\n::outbox\n");
+    ASSERT_TRUE(peers.Wait("\"type\":\"outbox\"")) << peers.out.constData();
+    const QJsonObject outbox = peers.Objects("outbox").front();
+    EXPECT_EQ(outbox["path"].toString(), smallPath);
+    EXPECT_EQ(outbox["ips"].toString(), QString("*"));
+    ASSERT_TRUE(WaitFor([&] { return core.inbox().Count() == 1; }, 10000));
+    std::optional<ClientThread::Result> result;
+    QObject::connect(&core.downloads(), &Downloads::finished,
+                     [&](quint64, ClientThread::Result r, const QString&) { result = r; });
+    QTemporaryDir received;
+    const QString smallTarget = received.filePath("copy.txt");
+    ASSERT_TRUE(core.downloads().Start(core.inbox().Entries().front().id, smallTarget));
+    ASSERT_TRUE(WaitFor([&] { return result.has_value(); }, 10000));
+    EXPECT_EQ(*result, ClientThread::Result::Complete);
+    EXPECT_EQ(ReadAll(smallTarget), small);
+    ASSERT_TRUE(peers.Wait("a primit fisierul: my notes.txt")) << peers.out.constData();
+
+    // The other way: several blocks, fetched by ::get into the --download-dir.
+    QByteArray big(3 * 65536 + 7, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    for (char& c : big)
+        c = char(generator.bounded(256));
+    const QString bigPath = source.filePath("big.bin");
+    ASSERT_TRUE(WriteFile(bigPath, big));
+    const TBasicUserData* terminal = core.users().FindUserByIp("127.0.0.2");
+    ASSERT_NE(terminal, nullptr);
+    ASSERT_TRUE(core.fileOffers().SendFileOffer({terminal}, QString(), bigPath));
+    ASSERT_TRUE(peers.Wait("Fisier nou in inbox: big.bin")) << peers.out.constData();
+    peers.process.write("::inbox\n");
+    ASSERT_TRUE(peers.Wait("\"type\":\"inbox\"")) << peers.out.constData();
+    // The terminal also heard its own offer to everybody: the entries are told apart by name.
+    QJsonObject entry;
+    for (const QJsonObject& object : peers.Objects("inbox"))
+        if (object["name"].toString() == "big.bin")
+            entry = object;
+    ASSERT_FALSE(entry.isEmpty()) << peers.out.constData();
+    EXPECT_EQ(entry["size"].toString(), QString::number(big.size()));
+    EXPECT_EQ(entry["ip"].toString(), QString("127.0.0.3"));
+    peers.process.write("::get " + entry["id"].toString().toUtf8() + "\n");
+    ASSERT_TRUE(peers.Wait("\"event\":\"finished\"")) << peers.out.constData();
+    const QJsonObject end = peers.Objects("download", "finished").front();
+    EXPECT_EQ(end["id"], entry["id"]);
+    EXPECT_EQ(end["result"].toString(), QString("complete"));
+    EXPECT_EQ(end["path"].toString(), QDir(peers.downloads.path()).filePath("big.bin"));
+    EXPECT_TRUE(ReadAll(end["path"].toString()) == big);
+    const QList<QJsonObject> progress = peers.Objects("progress");
+    ASSERT_FALSE(progress.isEmpty()) << peers.out.constData();
+    EXPECT_EQ(progress.back()["percent"].toInt(), 100);
+    EXPECT_TRUE(progress.back()["caption"].toString().endsWith("[100%]"))
+        << progress.back()["caption"].toString().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return peers.coreLines.join('\n').contains("a primit fisierul: big.bin"); }))
+        << peers.coreLines.join('\n').toStdString();
+}
+
+} // namespace
