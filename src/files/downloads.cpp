@@ -67,8 +67,11 @@ std::optional<QString> Downloads::Start(quint64 id, const QString& localPath, Cl
     connect(thread.get(), &ClientThread::finished, this,
             [this, id](ClientThread::Result result) { Finish(id, result); });
     ClientThread& started = *thread;
-    m_running[id] = Transfer{std::move(thread), target, entry->kind};
-    m_inbox.SetWindowOpen(id, true);
+    // A running download keeps its entry, as an open download window does.
+    const bool marked = !entry->windowOpen;
+    m_running[id] = Transfer{std::move(thread), target, entry->kind, marked};
+    if (marked)
+        m_inbox.SetWindowOpen(id, true);
     started.Start();
     return target;
 }
@@ -84,14 +87,20 @@ void Downloads::Finish(quint64 id, ClientThread::Result result) {
         return;
     const QString localPath = it->second.localPath;
     const char kind = it->second.kind;
+    const bool marked = it->second.marked;
     // The thread may still be leaving its last step: it is joined and freed from the event loop.
     it->second.thread.release()->deleteLater();
     m_running.erase(it);
-    m_inbox.SetWindowOpen(id, false);
+    if (marked)
+        m_inbox.SetWindowOpen(id, false);
     if (result == ClientThread::Result::Complete) {
         m_offers.ReportFileReceived(id);
-        if (m_settings.GetBool(kDeleteAfter) || kind == '2')
+        // The entry goes even while a window shows the finished download: it is answered, so nothing
+        // more is reported.
+        if (m_settings.GetBool(kDeleteAfter) || kind == '2') {
+            m_inbox.SetWindowOpen(id, false);
             m_offers.DeleteInboxEntry(id);
+        }
     }
     Q_EMIT finished(id, result, localPath);
 }

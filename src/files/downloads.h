@@ -46,6 +46,7 @@ private:
         std::unique_ptr<ClientThread> thread;
         QString localPath;
         char kind = '1';
+        bool marked = false; // the entry was marked busy here, not by a download window
     };
     Settings& m_settings;
     Inbox& m_inbox;

@@ -75,6 +75,8 @@ TEST(DownloadsAcrossPeers, AnOfferedFileIsFetchedWholeAndReported) {
                          result = r;
                          written = local;
                      });
+    // As a download window does: the entry is busy before the download starts.
+    core.inbox().SetWindowOpen(entry.id, true);
     const std::optional<QString> started = core.downloads().Start(entry.id, proposed);
     ASSERT_TRUE(started);
     EXPECT_EQ(*started, target.path() + "/" + entry.nick + "/big(2).bin");
@@ -84,7 +86,7 @@ TEST(DownloadsAcrossPeers, AnOfferedFileIsFetchedWholeAndReported) {
     EXPECT_EQ(written, *started);
     EXPECT_TRUE(ReadAll(written) == content);
     EXPECT_EQ(ReadAll(proposed), QByteArray("keep me"));
-    EXPECT_EQ(core.inbox().Count(), 0) << "deleted after a complete download by default";
+    EXPECT_EQ(core.inbox().Count(), 0) << "deleted after a complete download by default, window or not";
     ASSERT_TRUE(WaitFor([&] { return senderLines.join('\n').contains("a primit fisierul: big.bin"); }))
         << senderLines.join('\n').toStdString();
 }
@@ -116,7 +118,7 @@ TEST(DownloadsAcrossPeers, AWithdrawnOfferIsUnavailableAndTheEntryStays) {
     EXPECT_EQ(*result, ClientThread::Result::Unavailable);
     ASSERT_EQ(core.inbox().Count(), 1);
     EXPECT_FALSE(core.inbox().Entries().front().answered);
-    EXPECT_FALSE(core.inbox().Entries().front().windowOpen);
+    EXPECT_FALSE(core.inbox().Entries().front().windowOpen) << "free again for another try";
 }
 
 // A TCP port taken by another program leaves the chat running and says why files cannot be fetched.
