@@ -89,6 +89,8 @@ QByteArray CliPeer::HelpText() {
            "                       default the --download-dir or the inbox folder); prints \"progress ID\n"
            "                       [SIZES][PERCENT] SPEED TIME\" lines and \"download ID RESULT PATH\" at "
            "the end\n"
+           "  ::cancel ID          stop the download of inbox entry ID (the partial file stays)\n"
+           "  ::delete ID          delete inbox entry ID; the sender hears it was not taken\n"
            "  ::whoami             print this peer's nick, computer, logon and multicast identity\n"
            "  ::quit               leave the network and exit (as does the end of input)\n"
            "Private messages: /msg NAME TEXT, /msg NAME, NAME TEXT, /msg \"NAME WITH BLANKS\" TEXT, /msg "
@@ -400,6 +402,12 @@ void CliPeer::RunTerminalCommand(const QByteArray& command) {
         ListOutbox();
     } else if (word == "get" && !rest.isEmpty()) {
         Get(rest);
+    } else if (word == "cancel" && !rest.isEmpty()) {
+        m_core.downloads().Cancel(rest.toULongLong());
+    } else if (word == "delete" && !rest.isEmpty()) {
+        // Reports "not taken" to the sender unless the file was received.
+        if (!m_core.fileOffers().DeleteInboxEntry(rest.toULongLong()))
+            std::fprintf(stderr, "delete: no inbox entry %s, or its download runs\n", rest.constData());
     } else if (word == "quit") {
         m_core.ExitChat();
     } else {

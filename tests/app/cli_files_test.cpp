@@ -156,6 +156,15 @@ TEST(CliFiles, OfferedFilesTravelBothWaysByteForByte) {
         << progress.back()["caption"].toString().toStdString();
     ASSERT_TRUE(WaitFor([&] { return peers.coreLines.join('\n').contains("a primit fisierul: big.bin"); }))
         << peers.coreLines.join('\n').toStdString();
+
+    // Its own offer, heard by the terminal too, is deleted unfetched: the report says so.
+    QString own;
+    for (const QJsonObject& object : peers.Objects("inbox"))
+        if (object["name"].toString() == "my notes.txt")
+            own = object["id"].toString();
+    ASSERT_FALSE(own.isEmpty()) << peers.out.constData();
+    peers.process.write("::delete " + own.toUtf8() + "\n");
+    ASSERT_TRUE(peers.Wait("nu a primit fisierul: my notes.txt")) << peers.out.constData();
 }
 
 } // namespace
