@@ -167,6 +167,23 @@ TEST_F(DownloadWindowTest, ProposedNamesKeepTheNickFolderPlainAndAvoidExistingFi
     EXPECT_EQ(Read(form.LocalPath()), "new");
 }
 
+// Downloading unseen: the window never shows, starts at once and goes when the file is in.
+TEST_F(DownloadWindowTest, AnUnseenDownloadStartsAtOnceAndCloses) {
+    core.settings().SetSetting(kMiscOption1 + 7, true);
+    const QByteArray bytes = Bytes(100000);
+    const quint64 id = Offer(MakeFile("quiet.bin", bytes));
+    ASSERT_NE(id, 0u);
+    TPrimescFileForm& form = Open(id);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_NE(form.Transfer(), nullptr);
+    const QString local = form.LocalPath();
+    ASSERT_TRUE(WaitFor([&] { return window.isNull(); }, 15000));
+    EXPECT_EQ(Read(local), bytes);
+    ASSERT_NE(core.inbox().Find(id), nullptr);
+    EXPECT_TRUE(core.inbox().Find(id)->answered);
+    EXPECT_FALSE(core.inbox().Find(id)->windowOpen);
+}
+
 TEST_F(DownloadWindowTest, AnEmptyNameStartsNothing) {
     const quint64 id = Offer(MakeFile("x.txt", "x"));
     ASSERT_NE(id, 0u);
