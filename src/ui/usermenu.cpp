@@ -2,10 +2,12 @@
 
 #include "app/chatcore.h"
 #include "app/version.h"
+#include "files/fileoffers.h"
 #include "presence/usergroupcommands.h"
 #include "presence/userlistactions.h"
 #include "ui/tformarhivamesaje.h"
 
+#include <QFileDialog>
 #include <QGuiApplication>
 
 namespace {
@@ -29,6 +31,10 @@ QIcon ResourceIcon(const QString& name) {
 } // namespace
 
 UserMenu::UserMenu(ChatCore& core, QWidget* parent) : QMenu(parent), m_core(core) {
+    chooseFiles = [this] {
+        return QFileDialog::getOpenFileNames(parentWidget(), QStringLiteral("Trimite fisier"), QString(),
+                                             QStringLiteral("*.* (*)"));
+    };
     connect(&m_core.users(), &UnitUserList::structureChanged, this, &UserMenu::ForgetRemovedFocus);
 }
 
@@ -93,8 +99,8 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
         if (m_focused)
             m_core.presence().BeepUser(*m_focused);
     });
-    AddLater(this, QStringLiteral("SendFile1"), QStringLiteral("Trimite fisier"),
-             QStringLiteral("send-file.png"));
+    AddItem(this, QStringLiteral("SendFile1"), QStringLiteral("Trimite fisier"),
+            QStringLiteral("send-file.png"), [this] { SendFile1Click(); });
     AddLater(this, QStringLiteral("SendScreen1"), QStringLiteral("Trimite imagine"),
              QStringLiteral("send-picture.png"));
 
@@ -175,8 +181,8 @@ void UserMenu::BuildGroupItems() {
                     m_core.presence().BeepUsers(members);
                 }
             });
-    AddLater(this, QStringLiteral("FileToGroup"), QStringLiteral("Fisier catre grup"),
-             QStringLiteral("send-file.png"));
+    AddItem(this, QStringLiteral("FileToGroup"), QStringLiteral("Fisier catre grup"),
+            QStringLiteral("send-file.png"), [this] { FileToGroupClick(); });
     addSeparator();
     AddGroupSubmenu(m_focused);
 }
@@ -195,9 +201,10 @@ void UserMenu::BuildSelectionItems() {
     AddItem(this, QStringLiteral("BeepAll"), QStringLiteral("Beep la toti"), {},
             [this] { m_core.presence().BeepAll(); });
     addSeparator();
-    AddLater(this, QStringLiteral("SendFileSel"), QStringLiteral("Fisier la selectie"),
-             QStringLiteral("send-file.png"));
-    AddLater(this, QStringLiteral("SendFileAll"), QStringLiteral("Fisier la toti"));
+    AddItem(this, QStringLiteral("SendFileSel"), QStringLiteral("Fisier la selectie"),
+            QStringLiteral("send-file.png"), [this] { SendFileSelClick(); });
+    AddItem(this, QStringLiteral("SendFileAll"), QStringLiteral("Fisier la toti"), {},
+            [this] { SendFileAllClick(); });
     addSeparator();
     AddGroupSubmenu(nullptr);
 }
@@ -256,4 +263,40 @@ void UserMenu::AskNewGroup() {
                                                          QStringLiteral("New group ..."), QString(), false);
     if (answer)
         m_core.users().GroupCommands().NewGroup(*answer);
+}
+
+void UserMenu::OfferChosenFiles(const std::vector<const TBasicUserData*>& recipients) {
+    if (recipients.empty() || !chooseFiles)
+        return;
+    // Each file is offered on its own, in the order chosen.
+    for (const QString& path : chooseFiles())
+        m_core.fileOffers().SendFileOffer(recipients, QString(), path);
+}
+
+void UserMenu::SendFile1Click() {
+    if (m_focused && !m_focused->isGroup)
+        OfferChosenFiles({m_focused});
+}
+
+void UserMenu::SendFileSelClick() {
+    std::vector<const TBasicUserData*> recipients;
+    for (const TBasicUserData* user : m_core.users().CheckedUsers())
+        recipients.push_back(user);
+    OfferChosenFiles(recipients);
+}
+
+void UserMenu::FileToGroupClick() {
+    std::vector<const TBasicUserData*> recipients;
+    if (const UnitUserList::Group* group = m_focused ? m_core.users().GroupOf(m_focused) : nullptr)
+        for (const auto& user : group->users)
+            recipients.push_back(user.get());
+    OfferChosenFiles(recipients);
+}
+
+void UserMenu::SendFileAllClick() {
+    bool anybody = false;
+    for (const auto& group : m_core.users().Groups())
+        anybody = anybody || !group->users.empty();
+    if (anybody)
+        OfferChosenFiles({FileOffers::kEverybody});
 }

@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <functional>
+#include <vector>
 
 class ChatCore;
 struct TBasicUserData;
@@ -22,6 +23,14 @@ public:
     // A double click (and the bold item) opens a private chat rather than a private message.
     bool PrivateChatIsDefault() const;
 
+    // Offering files: the chosen files (a file dialog by default) go to the focused user, the ticked
+    // users, the focused group's users or everybody; nothing is asked when there is nobody to offer to.
+    void SendFile1Click();
+    void SendFileSelClick();
+    void FileToGroupClick();
+    void SendFileAllClick();
+    std::function<QStringList()> chooseFiles;
+
 Q_SIGNALS:
     void renameGroupRequested();
 
@@ -35,6 +44,7 @@ private:
     void BuildSelectionItems();
     void AddGroupSubmenu(TBasicUserData* focused);
     void AddInviteSubmenu(TBasicUserData& user);
+    void OfferChosenFiles(const std::vector<const TBasicUserData*>& recipients);
     void MoveFocusedToGroup();
     void AskNewGroup();
     // The focused row is forgotten when it leaves the list while the menu is open.

@@ -4,6 +4,7 @@
 #include "app/mainwindowlayout.h"
 #include "app/version.h"
 #include "settings/settingids.h"
+#include "ui/filelists.h"
 #include "ui/inputbox.h"
 #include "ui/mainformdocks.h"
 #include "ui/mainforminput.h"
@@ -215,12 +216,7 @@ void TVELKMainForm::CreateListPanel() {
             [this](const QString& text) { m_input->AppendToInput(text); });
     m_pageControlInbox = new QTabWidget(m_splitter3);
     m_pageControlInbox->setDocumentMode(true);
-    for (const QString& title : {QStringLiteral("Inbox {0}"), QStringLiteral("Outbox {0}")}) {
-        auto* list = new QTreeWidget;
-        list->setHeaderLabels({QStringLiteral("Fisier"), QStringLiteral("De la")});
-        list->setEnabled(false); // files come later
-        m_pageControlInbox->addTab(list, QString(title).replace(QStringLiteral("{0}"), QStringLiteral("0")));
-    }
+    m_fileLists = new FileLists(m_core, *m_pageControlInbox, this);
     m_splitter3->setStretchFactor(0, 1);
     usersLayout->addWidget(m_splitter3);
     m_pageControlLista->addTab(tabUsers, QStringLiteral("Chat"));

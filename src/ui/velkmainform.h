@@ -6,6 +6,7 @@
 
 class ChatCore;
 class ChatPageView;
+class FileLists;
 class InputBox;
 class MainFormDocks;
 class MainFormInput;
@@ -51,6 +52,8 @@ public:
     UserTree* Users() const { return m_userTree; }
     PrivateMessageWindows* MessageWindows() const { return m_messageWindows; }
     QTabWidget* PageControlLista() const { return m_pageControlLista; }
+    QTabWidget* PageControlInbox() const { return m_pageControlInbox; }
+    FileLists* Files() const { return m_fileLists; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +81,7 @@ private:
     QTabWidget* m_pageControlLista = nullptr;
     QTabWidget* m_pageControlInbox = nullptr;
     UserTree* m_userTree = nullptr;
+    FileLists* m_fileLists = nullptr;
     MainFormInput* m_input = nullptr;
     MainFormPages* m_pages = nullptr;
     MainFormDocks* m_docks = nullptr;

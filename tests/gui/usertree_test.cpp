@@ -115,7 +115,7 @@ TEST_F(UserTreeTest, MenuItemsFollowTheFocusedRow) {
          {{"Chatprivat1", 1},
           {"MesajPrivat1", 1},
           {"Beep1", 1},
-          {"SendFile1", 0},
+          {"SendFile1", 1},
           {"IgnoraToateMesajele1", 1},
           {"FilterNick", 1},
           {"Ping1", 1},
@@ -136,6 +136,7 @@ TEST_F(UserTreeTest, MenuItemsFollowTheFocusedRow) {
           {"RenameGroup", 1},
           {"MoveCheckedUsers", 1},
           {"MoveToGrup", 0},
+          {"FileToGroup", 1},
           {"InviteInChannel", -1}}},
         {"",
          {{"Chatprivat1", -1},
@@ -143,6 +144,8 @@ TEST_F(UserTreeTest, MenuItemsFollowTheFocusedRow) {
           {"Beeplaselectie", 1},
           {"MesageAll", 1},
           {"MesageSel", 1},
+          {"SendFileSel", 1},
+          {"SendFileAll", 1},
           {"NewGroup", 1}}},
     };
     UserMenu& menu = tree->userMenu();
