@@ -348,6 +348,7 @@ QString ChatCore::EnsureFolderSetting(int id, const QString& fallbackName) {
 
 void ChatCore::SetUpInboxAndLogFolders() {
     m_inboxDir = EnsureFolderSetting(SettingId::DownloadDir, QStringLiteral("Inbox"));
+    m_downloads.SetFallbackFolder(m_inboxDir);
     m_logDir = EnsureFolderSetting(SettingId::LogsDir, QStringLiteral("Logs"));
 }
 

@@ -34,17 +34,31 @@ QString Downloads::ProposedPath(const InboxEntry& entry, const QString& folder) 
     return path + SafeFileName::Plain(entry.name);
 }
 
-std::optional<QString> Downloads::Start(quint64 id, const QString& localPath, ClientThread::Options options) {
+std::optional<QString> Downloads::NoRoomOn(quint64 id, const QString& folder) const {
     const InboxEntry* entry = m_inbox.Find(id);
-    if (!entry || IsRunning(id) || localPath.isEmpty())
+    const QStorageInfo storage(folder);
+    if (entry && storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < entry->size)
+        return storage.rootPath();
+    return std::nullopt;
+}
+
+std::optional<QString> Downloads::Start(quint64 id, const QString& localPath, int speedLimit,
+                                        ClientThread::Options options) {
+    const InboxEntry* entry = m_inbox.Find(id);
+    if (!entry || IsRunning(id) || localPath.trimmed().isEmpty())
         return std::nullopt;
     const QFileInfo info(localPath);
-    if (info.fileName().isEmpty() || !QDir().mkpath(info.absolutePath()))
+    if (info.fileName().isEmpty())
         return std::nullopt;
-    const QStorageInfo storage(info.absolutePath());
-    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < entry->size)
+    QString folder = info.absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (m_fallbackFolder.isEmpty() || !QDir().mkpath(m_fallbackFolder))
+            return std::nullopt;
+        folder = m_fallbackFolder;
+    }
+    if (NoRoomOn(id, folder))
         return std::nullopt;
-    QString target = info.absoluteFilePath();
+    QString target = QDir(folder).absoluteFilePath(info.fileName());
     if (m_settings.GetBool(kFreeNames)) {
         const auto free =
             SafeFileName::FreeName(target, [](const QString& p) { return QFileInfo::exists(p); });
@@ -58,7 +72,7 @@ std::optional<QString> Downloads::Start(quint64 id, const QString& localPath, Cl
     const auto port = quint16(m_settings.GetInt(SettingId::TcpPort));
     auto thread =
         std::make_unique<ClientThread>(QString::fromUtf8(entry->remotePath), QHostAddress(entry->ip), port,
-                                       target, entry->size, ClientThread::kMinLimit, options);
+                                       target, entry->size, speedLimit, options);
     connect(thread.get(), &ClientThread::progress, this,
             [this, id](const QString& caption, int percent, const QString& speed, const QString& remaining) {
                 m_inbox.SetPercent(id, percent);
@@ -69,7 +83,7 @@ std::optional<QString> Downloads::Start(quint64 id, const QString& localPath, Cl
     ClientThread& started = *thread;
     // A running download keeps its entry, as an open download window does.
     const bool marked = !entry->windowOpen;
-    m_running[id] = Transfer{std::move(thread), target, entry->kind, marked};
+    m_running[id] = Download{std::move(thread), target, entry->kind, marked};
     if (marked)
         m_inbox.SetWindowOpen(id, true);
     started.Start();
@@ -79,6 +93,31 @@ std::optional<QString> Downloads::Start(quint64 id, const QString& localPath, Cl
 void Downloads::Cancel(quint64 id) {
     if (const auto it = m_running.find(id); it != m_running.end())
         it->second.thread->Cancel();
+}
+
+void Downloads::Pause(quint64 id) {
+    if (ClientThread* thread = Transfer(id))
+        thread->Pause();
+}
+
+void Downloads::Resume(quint64 id) {
+    if (ClientThread* thread = Transfer(id))
+        thread->Resume();
+}
+
+bool Downloads::IsPaused(quint64 id) const {
+    const ClientThread* thread = Transfer(id);
+    return thread && thread->IsPaused();
+}
+
+void Downloads::SetSpeedLimit(quint64 id, int limit) {
+    if (ClientThread* thread = Transfer(id))
+        thread->SetSpeedLimit(limit);
+}
+
+ClientThread* Downloads::Transfer(quint64 id) const {
+    const auto it = m_running.find(id);
+    return it == m_running.end() ? nullptr : it->second.thread.get();
 }
 
 void Downloads::Finish(quint64 id, ClientThread::Result result) {

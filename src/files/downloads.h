@@ -26,13 +26,27 @@ public:
     // after the sender when that option is on.
     QString ProposedPath(const InboxEntry& entry, const QString& folder) const;
 
-    // Starts fetching the entry into localPath (a file path). The folder is created; with the free-name
-    // option an existing file is kept and the next free name taken. Returns the path written, or nothing
-    // when the entry is unknown, already downloading, or the folder has too little room.
-    std::optional<QString> Start(quint64 id, const QString& localPath, ClientThread::Options options = {});
+    // The folder used when the chosen one cannot be created.
+    void SetFallbackFolder(const QString& folder) { m_fallbackFolder = folder; }
+
+    // The root of the file system holding folder when it has less room than the entry's size.
+    std::optional<QString> NoRoomOn(quint64 id, const QString& folder) const;
+
+    // Starts fetching the entry into localPath (a file path). The folder is created (the fallback folder
+    // is taken when that fails); with the free-name option an existing file is kept and the next free name
+    // taken. Returns the path written, or nothing when the entry is unknown, already downloading, or the
+    // folder has too little room.
+    std::optional<QString> Start(quint64 id, const QString& localPath, int speedLimit = ClientThread::kMinLimit,
+                                 ClientThread::Options options = {});
     void Cancel(quint64 id);
+    void Pause(quint64 id);
+    void Resume(quint64 id);
+    bool IsPaused(quint64 id) const;
+    void SetSpeedLimit(quint64 id, int limit);
     bool IsRunning(quint64 id) const { return m_running.count(id) != 0; }
     int Running() const { return int(m_running.size()); }
+    // The running transfer of the entry, or null.
+    ClientThread* Transfer(quint64 id) const;
 
 Q_SIGNALS:
     void progress(quint64 id, const QString& caption, int percent, const QString& speed,
@@ -42,7 +56,7 @@ Q_SIGNALS:
 private:
     void Finish(quint64 id, ClientThread::Result result);
 
-    struct Transfer {
+    struct Download {
         std::unique_ptr<ClientThread> thread;
         QString localPath;
         char kind = '1';
@@ -51,5 +65,6 @@ private:
     Settings& m_settings;
     Inbox& m_inbox;
     FileOffers& m_offers;
-    std::map<quint64, Transfer> m_running;
+    std::map<quint64, Download> m_running;
+    QString m_fallbackFolder;
 };

@@ -1,10 +1,13 @@
 #include "ui/tprimescfileform.h"
 
 #include "app/chatcore.h"
+#include "files/downloads.h"
 #include "files/fileoffers.h"
 #include "files/safefilename.h"
 #include "settings/settingids.h"
+#include "ui/downloadtrayicon.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -17,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QStorageInfo>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -26,6 +28,7 @@ namespace {
 constexpr int kWindowTop = 500; // Left and Limit follow
 constexpr int kMiscOption1 = 2010;
 constexpr int kAfterOption1 = 2020;
+constexpr int kFlashWindow = 2203; // Setings/TrayIcon/FlashWindow
 
 const QString kUnavailable = QStringLiteral("--- FISIERUL NU E DISPONIBIL ---");
 
@@ -95,19 +98,27 @@ TPrimescFileForm::TPrimescFileForm(ChatCore& core, quint64 entryId, QWidget* par
     connect(m_exec, &QPushButton::clicked, this, &TPrimescFileForm::ButtonExecClick);
     connect(m_inbox, &QPushButton::clicked, this, &TPrimescFileForm::ButtonInboxClick);
     connect(m_close, &QPushButton::clicked, this, &TPrimescFileForm::CloseClick);
-    connect(m_slider, &QSlider::valueChanged, this, [this](int limit) {
-        if (m_thread)
-            m_thread->SetSpeedLimit(limit);
-    });
+    connect(m_slider, &QSlider::valueChanged, this,
+            [this](int limit) { m_core.downloads().SetSpeedLimit(m_entryId, limit); });
+    Downloads& downloads = m_core.downloads();
+    connect(&downloads, &Downloads::progress, this,
+            [this](quint64 id, const QString& caption, int percent, const QString& speed,
+                   const QString& remaining) {
+                if (id == m_entryId)
+                    ShowProgress(caption, percent, speed, remaining);
+            });
+    connect(&downloads, &Downloads::finished, this, &TPrimescFileForm::Finished);
     m_core.inbox().SetWindowOpen(m_entryId, true);
 }
 
 TPrimescFileForm::~TPrimescFileForm() {
-    // The thread's destructor cancels and waits for its last access; its signals then find nobody.
-    if (m_thread)
-        disconnect(m_thread.get(), nullptr, this, nullptr);
-    m_thread.reset();
+    if (!m_closed)
+        m_core.downloads().Cancel(m_entryId);
     m_core.inbox().SetWindowOpen(m_entryId, false);
+}
+
+ClientThread* TPrimescFileForm::Transfer() const {
+    return m_core.downloads().Transfer(m_entryId);
 }
 
 bool TPrimescFileForm::Setting(int id) {
@@ -143,17 +154,19 @@ void TPrimescFileForm::Open() {
         return;
     setWindowTitle(QStringLiteral("Fisier trimis de %1 [%2]").arg(entry->nick, entry->arrived));
     const QString name = SafeFileName::Plain(entry->name);
+    m_name = name;
+    m_kind = entry->kind;
     m_title->setText(name);
     m_progress->setValue(0);
     m_progress->setFormat(QStringLiteral("[0 Bytes/") + TransferProgress::SizeText(entry->size, 1) +
                           QStringLiteral("][%p%]"));
-    QString folder = m_core.InboxDir();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    // A sender's nick becomes a folder only as one plain name.
-    if (Setting(kMiscOption1 + 6))
-        folder += SafeFileName::Plain(entry->nick, QStringLiteral("user")) + QLatin1Char('/');
-    m_fileName->setText(folder + name);
+    m_fileName->setText(m_core.downloads().ProposedPath(*entry, m_core.InboxDir()));
+    if (Setting(kMiscOption1 + 3)) {
+        m_trayIcon = new DownloadTrayIcon(this);
+        m_trayIcon->SetName(name);
+        m_trayIcon->SetPercent(0);
+        m_trayIcon->show();
+    }
     const bool unseen = Setting(kMiscOption1 + 7);
     if (!unseen)
         show();
@@ -162,45 +175,27 @@ void TPrimescFileForm::Open() {
 }
 
 void TPrimescFileForm::ButtonStartClick() {
-    const InboxEntry* entry = m_core.inbox().Find(m_entryId);
-    if (!entry || m_thread)
+    Downloads& downloads = m_core.downloads();
+    if (!m_core.inbox().Find(m_entryId) || downloads.IsRunning(m_entryId))
         return;
-    const QFileInfo chosen(m_fileName->text().trimmed());
-    if (m_fileName->text().trimmed().isEmpty() || chosen.fileName().isEmpty() || chosen.path().isEmpty())
+    const QString chosenText = m_fileName->text().trimmed();
+    const QFileInfo chosen(chosenText);
+    if (chosenText.isEmpty() || chosen.fileName().isEmpty() || chosen.path().isEmpty())
         return;
-    QString folder = chosen.absolutePath();
-    if (!QDir().mkpath(folder))
-        folder = m_core.InboxDir();
-    QString path = QDir(folder).filePath(chosen.fileName());
-    const QStorageInfo storage(folder);
-    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < entry->size) {
-        showMessage(QStringLiteral("Nu ai destul spatiu pe %1").arg(storage.rootPath()));
+    const QString folder = QDir().mkpath(chosen.absolutePath()) ? chosen.absolutePath() : m_core.InboxDir();
+    if (const std::optional<QString> root = downloads.NoRoomOn(m_entryId, folder)) {
+        showMessage(QStringLiteral("Nu ai destul spatiu pe %1").arg(*root));
         return;
     }
-    if (Setting(kMiscOption1)) {
-        const std::optional<QString> free = SafeFileName::FreeName(
-            path, [](const QString& candidate) { return QFileInfo::exists(candidate); });
-        if (!free)
-            return;
-        path = *free;
-    }
-    m_fileName->setText(path);
+    const std::optional<QString> path = downloads.Start(m_entryId, chosenText, m_slider->value());
+    if (!path)
+        return;
+    m_fileName->setText(*path);
     m_start->setEnabled(false);
     m_fileName->setEnabled(false);
     m_pause->setEnabled(true);
-
-    ClientThread::Options options;
-    const QHostAddress binding(m_core.settings().GetSetting(SettingId::Binding));
-    if (!binding.isNull() && binding != QHostAddress::AnyIPv4)
-        options.local = binding;
-    const auto port = quint16(m_core.settings().GetInt(SettingId::TcpPort));
-    m_thread = std::make_unique<ClientThread>(QString::fromUtf8(entry->remotePath), QHostAddress(entry->ip),
-                                              port, path, entry->size, m_slider->value(), options);
-    connect(m_thread.get(), &ClientThread::progress, this, &TPrimescFileForm::ShowProgress);
-    connect(m_thread.get(), &ClientThread::finished, this, &TPrimescFileForm::Finished);
     m_started = true;
     SetState(State::Downloading);
-    m_thread->Start();
 }
 
 void TPrimescFileForm::ShowProgress(const QString& caption, int percent, const QString& speed,
@@ -211,11 +206,14 @@ void TPrimescFileForm::ShowProgress(const QString& caption, int percent, const Q
         m_speed->setText(speed);
     if (!remaining.isEmpty())
         m_remaining->setText(remaining);
-    if (const InboxEntry* entry = m_core.inbox().Find(m_entryId); entry && entry->percent != percent)
-        m_core.inbox().SetPercent(m_entryId, percent);
+    if (m_trayIcon)
+        m_trayIcon->SetPercent(percent);
 }
 
-void TPrimescFileForm::Finished(ClientThread::Result result) {
+void TPrimescFileForm::Finished(quint64 id, ClientThread::Result result, const QString& localPath) {
+    if (id != m_entryId)
+        return;
+    m_fileName->setText(localPath);
     switch (result) {
     case ClientThread::Result::Complete:
         CompletionStep();
@@ -247,13 +245,14 @@ void TPrimescFileForm::ShowUnavailable() {
 }
 
 void TPrimescFileForm::CompletionStep() {
+    // The core has reported the file received and, when set (always for a clipboard picture), removed
+    // the entry.
     m_exec->setEnabled(true);
     m_pause->setEnabled(false);
-    m_core.fileOffers().ReportFileReceived(m_entryId);
     m_close->setText(QStringLiteral("I&nchide"));
     SetState(State::Complete);
-    const InboxEntry* entry = m_core.inbox().Find(m_entryId);
-    const bool picture = entry && entry->kind == '2';
+    if (m_trayIcon)
+        m_trayIcon->SetPercent(100);
     if (Setting(kAfterOption1 + 1))
         m_core.OpenDocument(m_core.InboxDir());
     bool closing = false;
@@ -263,24 +262,21 @@ void TPrimescFileForm::CompletionStep() {
     }
     if (Setting(kAfterOption1) || Setting(kMiscOption1 + 7))
         closing = true;
-    m_core.inbox().SetAnswered(m_entryId);
-    if (Setting(kAfterOption1 + 2) || picture) {
-        // Answered: deleting it reports nothing.
-        m_core.inbox().SetWindowOpen(m_entryId, false);
-        m_core.fileOffers().DeleteInboxEntry(m_entryId);
-    }
+    if (Setting(kFlashWindow) && !m_closed)
+        QApplication::alert(this);
     if (closing && !m_closed)
         close();
 }
 
 void TPrimescFileForm::ButtonPauzaClick() {
-    if (!m_thread || !m_thread->IsRunning())
+    Downloads& downloads = m_core.downloads();
+    if (!downloads.IsRunning(m_entryId))
         return;
-    if (m_thread->IsPaused()) {
-        m_thread->Resume();
+    if (downloads.IsPaused(m_entryId)) {
+        downloads.Resume(m_entryId);
         SetState(State::Downloading);
     } else {
-        m_thread->Pause();
+        downloads.Pause(m_entryId);
         SetState(State::Paused);
     }
 }
@@ -336,13 +332,10 @@ void TPrimescFileForm::CloseClick() {
 
 void TPrimescFileForm::closeEvent(QCloseEvent* event) {
     m_closed = true;
-    if (m_thread) {
-        // Closing may come from the thread's own last signal: it goes once that delivery is over. Its
-        // destructor cancels and waits; the partial file stays.
-        disconnect(m_thread.get(), nullptr, this, nullptr);
-        m_thread->Cancel();
-        m_thread.release()->deleteLater();
-    }
+    // The partial file stays.
+    m_core.downloads().Cancel(m_entryId);
+    if (m_trayIcon)
+        m_trayIcon->hide();
     Settings& settings = m_core.settings();
     settings.SetSetting(kWindowTop, y());
     settings.SetSetting(kWindowTop + 1, x());

@@ -4,9 +4,9 @@
 
 #include <QWidget>
 #include <functional>
-#include <memory>
 
 class ChatCore;
+class DownloadTrayIcon;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -14,8 +14,8 @@ class QPushButton;
 class QSlider;
 
 // The download window of one inbox entry: the local file name, start, pause, the speed slider, the
-// progress, and the steps after a complete download. The transfer runs on a ClientThread owned by the
-// window; closing the window cancels it and waits for its last access first.
+// progress, and the steps after a complete download. The transfer itself is the core's (Downloads), which
+// also reports it and removes the entry; closing the window cancels it.
 class TPrimescFileForm : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +49,8 @@ public:
     QPushButton* PauseButton() const { return m_pause; }
     QPushButton* ExecButton() const { return m_exec; }
     QPushButton* CloseButton() const { return m_close; }
-    ClientThread* Transfer() const { return m_thread.get(); }
+    ClientThread* Transfer() const;
+    DownloadTrayIcon* TrayIcon() const { return m_trayIcon; }
 
     // Whether opening the file through the desktop would run it as a program: an executable bit, an ELF
     // or script header, a launcher or an AppImage. Such a file is never handed to the desktop.
@@ -67,14 +68,15 @@ protected:
 private:
     void SetState(State state);
     void ShowProgress(const QString& caption, int percent, const QString& speed, const QString& remaining);
-    void Finished(ClientThread::Result result);
+    void Finished(quint64 id, ClientThread::Result result, const QString& localPath);
     void CompletionStep();
     void ShowUnavailable();
     bool Setting(int id);
 
     ChatCore& m_core;
     const quint64 m_entryId;
-    std::unique_ptr<ClientThread> m_thread;
+    QString m_name; // the plain received name; the entry may be gone after a complete download
+    char m_kind = '1';
     State m_state = State::Ready;
     bool m_started = false;
     bool m_closed = false; // the execute step may close the window before the last completion step
@@ -89,4 +91,5 @@ private:
     QPushButton* m_exec = nullptr;
     QPushButton* m_inbox = nullptr;
     QPushButton* m_close = nullptr;
+    DownloadTrayIcon* m_trayIcon = nullptr;
 };
