@@ -36,7 +36,8 @@ public:
     // is taken when that fails); with the free-name option an existing file is kept and the next free name
     // taken. Returns the path written, or nothing when the entry is unknown, already downloading, or the
     // folder has too little room.
-    std::optional<QString> Start(quint64 id, const QString& localPath, int speedLimit = ClientThread::kMinLimit,
+    std::optional<QString> Start(quint64 id, const QString& localPath,
+                                 int speedLimit = ClientThread::kMinLimit,
                                  ClientThread::Options options = {});
     void Cancel(quint64 id);
     void Pause(quint64 id);

@@ -198,11 +198,11 @@ TEST_F(FileListsTest, UserMenuOffersEveryChosenFile) {
 }
 
 // Pictures of the lists and of a download window mid-transfer, for a person to look at (under Xvfb, with
-// VELK_SHOTS naming a folder).
+// VELK_SCREENSHOT_DIR naming a folder).
 TEST_F(FileListsTest, Screenshots) {
-    const QString shots = qEnvironmentVariable("VELK_SHOTS");
+    const QString shots = qEnvironmentVariable("VELK_SCREENSHOT_DIR");
     if (shots.isEmpty())
-        GTEST_SKIP() << "VELK_SHOTS not set";
+        GTEST_SKIP() << "VELK_SCREENSHOT_DIR not set";
     ASSERT_NE(Offer(MakeFile("report.pdf", QByteArray(20000, 'r'))), 0u);
     const quint64 id = Offer(MakeFile("holiday-video.mkv", QByteArray(16 * 65536, 'v')));
     ASSERT_NE(id, 0u);
@@ -213,7 +213,7 @@ TEST_F(FileListsTest, Screenshots) {
     ASSERT_NE(form, nullptr);
     form->ButtonStartClick();
     ASSERT_TRUE(WaitFor(
-        [&] { return core.inbox().Find(id)->percent >= 12 && !form->RemainingLabel()->text().isEmpty(); },
+        [&] { return core.inbox().Find(id)->percent >= 40 && !form->RemainingLabel()->text().isEmpty(); },
         20000));
     form->ButtonPauzaClick();
     ASSERT_TRUE(WaitFor([&] { return form->Transfer()->IsHeld(); }));

@@ -1,4 +1,5 @@
 #include "filestestpeers.h"
+#include "ui/downloadtrayicon.h"
 #include "ui/tprimescfileform.h"
 
 #include <QDir>
@@ -73,6 +74,25 @@ TEST_F(DownloadWindowTest, ACompleteDownloadReportsAndOffersTheFile) {
     EXPECT_TRUE(core.inbox().Find(id)->answered);
     EXPECT_TRUE(form.isVisible()); // no after-download option is on
     EXPECT_TRUE(SenderGot("COMD/RECVFILE1"));
+}
+
+// With the tray option the download's own tray icon carries the last two digits of its percent.
+TEST_F(DownloadWindowTest, TheTrayIconShowsTheLastTwoDigitsOfThePercent) {
+    for (const auto& [percent, text] :
+         std::vector<std::pair<int, QString>>{{0, "0"}, {7, "7"}, {42, "42"}, {100, "00"}})
+        EXPECT_EQ(DownloadTrayIcon::PercentText(percent), text) << percent;
+
+    const quint64 id = Offer(MakeFile("song.ogg", Bytes(200000)));
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(Open(id).TrayIcon(), nullptr) << "off by default";
+    window->close();
+    core.settings().SetSetting(kMiscOption1 + 3, true);
+    TPrimescFileForm& form = Open(id);
+    ASSERT_NE(form.TrayIcon(), nullptr);
+    EXPECT_EQ(form.TrayIcon()->toolTip(), "song.ogg");
+    form.ButtonStartClick();
+    ASSERT_TRUE(WaitState(TPrimescFileForm::State::Complete));
+    EXPECT_EQ(form.TrayIcon()->Text(), "00");
 }
 
 // With the after-download options on: the inbox folder and the file open, the entry goes without a report
