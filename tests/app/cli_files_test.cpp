@@ -1,8 +1,10 @@
+#include "files/fileoffercodec.h"
 #include "support/peernetwork.h"
 #include "support/waitfor.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -44,11 +46,14 @@ struct FilePeers {
     std::unique_ptr<ChatCore> core;
     QStringList coreLines;
 
-    FilePeers() {
+    explicit FilePeers(bool json = true) {
         WriteFile(cliHome.filePath("VELKOptions.xml"), Settings("127.0.0.2", port));
         WriteFile(coreHome.filePath("VELKOptions.xml"), Settings("127.0.0.3", port));
         process.setProgram(QStringLiteral(VELK_PROGRAM_DIR "/velkchat-cli"));
-        process.setArguments({"--home", cliHome.path(), "--json", "--download-dir", downloads.path()});
+        QStringList arguments{"--home", cliHome.path(), "--download-dir", downloads.path()};
+        if (json)
+            arguments << "--json";
+        process.setArguments(arguments);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start();
     }
@@ -248,6 +253,45 @@ TEST(CliFiles, EndOfInputLetsAPausedDownloadFinish) {
     ASSERT_EQ(end.size(), 1) << peers.out.constData();
     EXPECT_EQ(end.front()["result"].toString(), QString("complete"));
     EXPECT_TRUE(ReadAll(end.front()["path"].toString()) == bytes);
+}
+
+// A name chosen by the offering peer cannot forge lines of the terminal's plain output with its line
+// breaks, and the file fetched under it lands in the download folder under a plain name.
+TEST(CliFiles, LineBreaksInAnOfferedNameForgeNoOutputLine) {
+    FilePeers peers(false);
+    ASSERT_TRUE(peers.Wait("running")) << peers.out.constData();
+    ASSERT_TRUE(peers.StartCore());
+    ChatCore& core = *peers.core;
+    ASSERT_TRUE(WaitFor([&] { return core.users().UserCount() == 2; }, 10000));
+    QTemporaryDir source;
+    const QString path = source.filePath("data.bin");
+    const QByteArray bytes = "served under any name\n";
+    ASSERT_TRUE(WriteFile(path, bytes));
+    const TBasicUserData* terminal = core.users().FindUserByIp("127.0.0.2");
+    ASSERT_NE(terminal, nullptr);
+    // The real offer puts the path in the outbox; the forged one names it differently.
+    ASSERT_TRUE(core.fileOffers().SendFileOffer({terminal}, QString(), path));
+    ASSERT_TRUE(peers.Wait("Fisier nou in inbox: data.bin")) << peers.out.constData();
+    const QByteArray forged = "x\ndownload 1 complete /etc/passwd\r\n.evil";
+    core.network().SendDatagram(terminal->replyAddress.toUtf8(),
+                                FileOfferCodec::BuildOffer({'1', path.toUtf8(), forged, bytes.size()}));
+    ASSERT_TRUE(peers.Wait("Fisier nou in inbox: x | download 1 complete /etc/passwd | .evil"))
+        << peers.out.constData();
+    peers.process.write("::inbox\n");
+    ASSERT_TRUE(peers.Wait("Inbox {2}")) << peers.out.constData();
+    QByteArray id;
+    for (const QByteArray& line : peers.out.split('\n'))
+        if (line.contains("\\x0adownload 1 complete /etc/passwd\\x0d\\x0a.evil\t"))
+            id = line.left(line.indexOf('\t'));
+    ASSERT_FALSE(id.isEmpty()) << peers.out.constData();
+    peers.process.write("::get " + id + "\n");
+    const QString target = QDir(peers.downloads.path()).filePath("x_download 1 complete _etc_passwd__.evil");
+    ASSERT_TRUE(peers.Wait("download " + id + " complete " + target.toUtf8())) << peers.out.constData();
+    EXPECT_TRUE(ReadAll(target) == bytes);
+    EXPECT_EQ(QDir(peers.downloads.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QFileInfo(target).fileName()});
+    for (const QByteArray& line : peers.out.split('\n'))
+        EXPECT_FALSE(line.startsWith("download 1 complete /etc/passwd")) << line.constData();
 }
 
 } // namespace
