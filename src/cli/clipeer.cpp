@@ -137,7 +137,19 @@ QString CliPeer::HtmlToPlain(const QString& html) {
     return plain;
 }
 
-void CliPeer::Print(const QByteArray& line) {
+void CliPeer::Print(const QByteArray& text) {
+    // Peers choose much of what is printed: no control character may reach the terminal, where escape
+    // sequences would move the cursor, retitle the window or forge lines.
+    QByteArray line = text;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const auto byte = uchar(line[i]);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
+            line[i] = '?';
+        } else if (byte == 0xc2 && i + 1 < line.size() && uchar(line[i + 1]) >= 0x80 &&
+                   uchar(line[i + 1]) <= 0x9f) {
+            line.replace(i, 2, "?"); // C1 controls, CSI among them
+        }
+    }
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

@@ -294,4 +294,29 @@ TEST(CliFiles, LineBreaksInAnOfferedNameForgeNoOutputLine) {
         EXPECT_FALSE(line.startsWith("download 1 complete /etc/passwd")) << line.constData();
 }
 
+// Escape sequences in what a peer sends never reach the terminal.
+TEST(CliFiles, ControlCharactersFromAPeerAreNotPrinted) {
+    FilePeers peers(false);
+    ASSERT_TRUE(peers.Wait("running")) << peers.out.constData();
+    ASSERT_TRUE(peers.StartCore());
+    ChatCore& core = *peers.core;
+    ASSERT_TRUE(WaitFor([&] { return core.users().UserCount() == 2; }, 10000));
+    const TBasicUserData* terminal = core.users().FindUserByIp("127.0.0.2");
+    ASSERT_NE(terminal, nullptr);
+    QTemporaryDir source;
+    const QString path = source.filePath("data.bin");
+    ASSERT_TRUE(WriteFile(path, "x"));
+    const QByteArray forged = "a\x1b]0;owned\x07"
+                              "b\x1b[2Jc\xc2\x9b"
+                              "31md\x7f.txt";
+    core.network().SendDatagram(terminal->replyAddress.toUtf8(),
+                                FileOfferCodec::BuildOffer({'1', path.toUtf8(), forged, 1}));
+    ASSERT_TRUE(peers.Wait("Fisier nou in inbox: a")) << peers.out.constData();
+    peers.process.write("::inbox\n");
+    ASSERT_TRUE(peers.Wait("Inbox {1}")) << peers.out.constData();
+    for (const char bad : {'\x1b', '\x07', '\x7f'})
+        EXPECT_FALSE(peers.out.contains(bad)) << int(bad);
+    EXPECT_FALSE(peers.out.contains("\xc2\x9b"));
+}
+
 } // namespace
