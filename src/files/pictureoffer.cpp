@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
 
@@ -39,8 +40,14 @@ PictureOffer::PictureOffer(FileOffers& offers, const Outbox& outbox, std::functi
     : m_offers(offers), m_outbox(outbox), m_ownNick(std::move(ownNick)), m_programDir(programDir) {}
 
 std::optional<QString> PictureOffer::NextPath() const {
-    return FileOffers::TemporaryPicturePath(m_programDir,
-                                            [](const QString& path) { return QFileInfo::exists(path); });
+    // A receipt deletes the file but may leave its outbox entry: that name still reaches the earlier
+    // recipient, who could fetch the new picture or delete it with another report.
+    const std::vector<OutboxEntry> offered = m_outbox.Entries();
+    return FileOffers::TemporaryPicturePath(m_programDir, [&offered](const QString& path) {
+        return QFileInfo::exists(path) ||
+               std::any_of(offered.begin(), offered.end(),
+                           [&path](const OutboxEntry& e) { return e.path == path; });
+    });
 }
 
 bool PictureOffer::WriteJpeg(const QImage& picture, const QString& path) {

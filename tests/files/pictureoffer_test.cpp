@@ -95,7 +95,31 @@ TEST_F(Pictures, EachPictureTakesTheNextFreeTemporaryName) {
     }
     // A freed name early in the row is taken again.
     ASSERT_TRUE(QFile::remove(QDir(temp).filePath("tmpVCTYR(2)")));
+    outbox.Cancel(1);
     EXPECT_EQ(pictures.NextPath(), QDir(temp).filePath("tmpVCTYR(2)"));
+}
+
+// A receipt deletes the picture but leaves its outbox entry (unless set otherwise). Taking the free name
+// again would hand the next picture to the earlier recipient, and let that one's report delete it.
+TEST_F(Pictures, ANameTheOutboxStillOffersIsNotTakenAgain) {
+    ASSERT_TRUE(pictures.SendScreen1Click(Picture(), &bob));
+    const QString first = outbox.Entries().back().path;
+    const QByteArray report = FileOfferCodec::BuildReport({'1', '2', "PictureAna.jpg", first.toUtf8()});
+    offers.HandleFileReport(Sender{"Bob", "PC-Bob", "", "10.0.0.2", "R10.0.0.2"},
+                            report.mid(QByteArray("COMD/RECVFILE").size()));
+    ASSERT_FALSE(QFileInfo::exists(first));
+    ASSERT_EQ(outbox.Count(), 1);
+
+    const TBasicUserData cy = User("Cy", "10.0.0.3");
+    ASSERT_TRUE(pictures.SendScreen1Click(Picture(), &cy));
+    const QString second = outbox.Entries().back().path;
+    EXPECT_EQ(second.toStdString(), QDir(temp).filePath("tmpVCTYR(2)").toStdString());
+    EXPECT_TRUE(outbox.IsOfferedTo(second, cy.ip));
+    EXPECT_FALSE(outbox.IsOfferedTo(second, bob.ip));
+
+    // Once the old entry is withdrawn its name is free again.
+    outbox.Cancel(0);
+    EXPECT_EQ(pictures.NextPath().value_or("").toStdString(), first.toStdString());
 }
 
 TEST_F(Pictures, ThePictureIsABaselineJpegOfItsOwnSize) {
