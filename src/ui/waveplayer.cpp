@@ -5,10 +5,12 @@
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
 WavePlayer::WavePlayer(QObject* parent) : QObject(parent) {}
 
@@ -30,26 +32,29 @@ bool WavePlayer::Play(const QString& path) {
         return false;
 
     Voice voice;
+    voice.id = m_nextId++;
     voice.path = info.absoluteFilePath();
     voice.source = std::make_unique<QBuffer>();
     voice.source->setData(wave->pcm);
     voice.source->open(QIODevice::ReadOnly);
     voice.sink = std::make_unique<QAudioSink>(device, wave->format);
-    voice.durationMs = wave->format.durationForBytes(static_cast<qint32>(wave->pcm.size())) / 1000;
-    voice.clock.start();
+    const qint64 durationMs = wave->format.durationForBytes(static_cast<qint32>(wave->pcm.size())) / 1000;
+    const quint64 id = voice.id;
     QAudioSink* sink = voice.sink.get();
     // Idle means every sample went to the sound server, which still has some to play: stopping the sink
     // now would cut the end off. Released from the event loop, never inside the sink's own signal.
-    connect(sink, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    connect(sink, &QAudioSink::stateChanged, this, [this, sink, id, clock, durationMs](QAudio::State state) {
         if (state == QAudio::IdleState) {
-            const auto it = std::find_if(m_voices.begin(), m_voices.end(),
-                                         [sink](const Voice& voice) { return voice.sink.get() == sink; });
-            const qint64 left = it == m_voices.end() ? 0 : it->durationMs - it->clock.elapsed();
-            QTimer::singleShot(std::max<qint64>(left, 0) + 20, this, [this, sink] { Release(sink, true); });
+            const qint64 left = std::max<qint64>(durationMs - clock->elapsed(), 0);
+            QTimer::singleShot(left + 20, this, [this, id] { Release(id, true); });
         } else if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) {
-            QTimer::singleShot(0, this, [this, sink] { Release(sink, false); });
+            QTimer::singleShot(0, this, [this, id] { Release(id, false); });
         }
     });
+    // A sound server that stops taking samples must not hold a voice for ever.
+    QTimer::singleShot(durationMs + 3000, this, [this, id] { Release(id, false); });
     sink->start(voice.source.get());
     if (sink->error() != QAudio::NoError)
         return false;
@@ -59,12 +64,12 @@ bool WavePlayer::Play(const QString& path) {
 
 void WavePlayer::StopAll() {
     while (!m_voices.empty())
-        Release(m_voices.front().sink.get(), false);
+        Release(m_voices.front().id, false);
 }
 
-void WavePlayer::Release(QAudioSink* sink, bool played) {
-    const auto it = std::find_if(m_voices.begin(), m_voices.end(),
-                                 [sink](const Voice& voice) { return voice.sink.get() == sink; });
+void WavePlayer::Release(quint64 id, bool played) {
+    const auto it =
+        std::find_if(m_voices.begin(), m_voices.end(), [id](const Voice& voice) { return voice.id == id; });
     if (it == m_voices.end())
         return;
     Voice voice = std::move(*it);

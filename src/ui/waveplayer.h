@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <deque>
@@ -34,13 +33,13 @@ Q_SIGNALS:
 
 private:
     struct Voice {
+        quint64 id = 0;
         QString path;
         std::unique_ptr<QBuffer> source;
         std::unique_ptr<QAudioSink> sink;
-        qint64 durationMs = 0;
-        QElapsedTimer clock;
     };
-    void Release(QAudioSink* sink, bool played);
+    void Release(quint64 id, bool played);
 
     std::deque<Voice> m_voices;
+    quint64 m_nextId = 1;
 };
