@@ -51,6 +51,7 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_fileOffers(m_settings, m_catalogue, clock, m_pages, m_inbox, m_outbox, SendToNetwork(),
                    m_programFolder),
       m_downloads(m_settings, m_inbox, m_fileOffers),
+      m_notifier(m_settings, m_catalogue, clock, m_mainTimer, m_privateMessages, m_programFolder),
       m_fileServer(
           [this](const QString& path, const QString& ip) { return m_outbox.IsOfferedTo(path, ip); }) {
     const auto ownNick = [this] { return m_network.Local().nick; };
@@ -103,10 +104,27 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
                                                 const QString& computer) {
         m_archive.AddArchiveRecord(direction, nick, text, address, computer);
     };
-    connect(&m_privateMessages, &PrivateMessages::balloonRequested, this,
-            [this] { m_mainTimer.BalloonShown(); });
     InstallBoard();
     InstallFileOffers();
+    InstallNotifications();
+}
+
+void ChatCore::InstallNotifications() {
+    // Every notification event ends here: the dispatcher's (chat lines, private messages, beeps, joins and
+    // departures, the board, files, filtered messages) and the file offer's own sent file, which only sounds.
+    Dispatcher& dispatcher = m_network.dispatcher();
+    connect(&dispatcher, &Dispatcher::notification, &m_notifier, [this](int event, const Sender& sender) {
+        m_notifier.Notify(event, sender, m_network.dispatcher().IsSelf(sender));
+    });
+    connect(&m_fileOffers, &FileOffers::notification, &m_notifier,
+            [this](int event) { m_notifier.PlayEventSound(event, false); });
+    connect(&m_pages, &ChatPages::balloon, &m_notifier, &Notifier::ShowSystemBalloon);
+    connect(&m_privateMessages, &PrivateMessages::balloonRequested, &m_notifier,
+            [this](const QString& title, const QString& text) {
+                m_notifier.ShowBalloon(title, text, ShellPort::BalloonIcon::Warning);
+            });
+    m_settings.SetGatherer(Settings::GatherStep::OnlineAlerts,
+                           [this](Settings&) { m_notifier.alerts().Store(); });
 }
 
 void ChatCore::InstallFileOffers() {
@@ -353,7 +371,9 @@ void ChatCore::SetUpInboxAndLogFolders() {
 }
 
 void ChatCore::StartWorkers() {
-    // Neighbourhood enumerator, beep player and program launcher join here.
+    // The beep player and the program launcher start with their first work; the neighbourhood enumerator
+    // joins here. The tray starts from its static icon.
+    m_notifier.StopTrayAlert();
 }
 
 void ChatCore::CreateFixedPages() {
@@ -372,6 +392,7 @@ void ChatCore::ApplySettingsAndIdentity() {
     m_network.LoadLists();
     m_renderer.LoadLinks();
     m_favourites.Load();
+    m_notifier.alerts().Load();
     m_outbox.Restore(m_settings);
     m_localUser.ApplyStartState();
     // #Main gets its header once the nick is known.
@@ -418,7 +439,7 @@ void ChatCore::Shutdown() {
         return;
     m_shutDown = true;
     m_timer1.stop();
-    // Workers are told to end here as they join.
+    m_notifier.StopWorkers();
     Guarded("network", [this] { m_network.StopNetwork(); });
     // Plugins unload here as they join; then the archive, and the settings always come last.
     Guarded("save archive", [this] { m_archive.SaveArchive(); });

@@ -25,6 +25,7 @@
 #include "presence/localuser.h"
 #include "presence/presence.h"
 #include "presence/unituserlist.h"
+#include "services/notifier.h"
 #include "settings/settings.h"
 
 #include <QDateTime>
@@ -90,6 +91,7 @@ public:
     Outbox& outbox() { return m_outbox; }
     FileOffers& fileOffers() { return m_fileOffers; }
     Downloads& downloads() { return m_downloads; }
+    Notifier& notifier() { return m_notifier; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
@@ -148,6 +150,7 @@ private:
     void InstallGatherers();
     void InstallBoard();
     void InstallFileOffers();
+    void InstallNotifications();
     void StartFileServer();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
@@ -179,6 +182,7 @@ private:
     Outbox m_outbox;
     FileOffers m_fileOffers;
     Downloads m_downloads;
+    Notifier m_notifier;
     // After the outbox: its threads ask the outbox until they are stopped.
     FileServer m_fileServer;
     QTimer m_timer1;

@@ -159,7 +159,11 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
                         m_core, parentWidget() ? parentWidget()->window() : nullptr, m_focused->nick,
                         m_focused->computer);
             });
-    AddLater(this, QStringLiteral("AdaugalaAlerte1"), QStringLiteral("Adauga la alerte"));
+    // The options window's alert page is where the new, disabled alert gets its actions.
+    AddItem(this, QStringLiteral("AdaugalaAlerte1"), QStringLiteral("Adauga la alerte"), {}, [this] {
+        if (m_focused)
+            m_core.notifier().AddToAlerts(m_focused->nick);
+    });
 
     addSeparator();
     AddGroupSubmenu(&user);
