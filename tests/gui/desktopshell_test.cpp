@@ -8,6 +8,7 @@
 #include "ui/velkicons.h"
 #include "ui/velkmainform.h"
 
+#include <QApplication>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
