@@ -50,6 +50,8 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_board(m_settings, m_catalogue, clock, m_network, m_users, m_pages, m_renderer),
       m_fileOffers(m_settings, m_catalogue, clock, m_pages, m_inbox, m_outbox, SendToNetwork(),
                    m_programFolder),
+      m_pictureOffer(
+          m_fileOffers, m_outbox, [this] { return m_network.Local().nick; }, m_programFolder),
       m_downloads(m_settings, m_inbox, m_fileOffers),
       m_notifier(m_settings, m_catalogue, clock, m_mainTimer, m_privateMessages, m_programFolder),
       m_fileServer(

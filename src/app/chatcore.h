@@ -17,6 +17,7 @@
 #include "files/fileserver.h"
 #include "files/inbox.h"
 #include "files/outbox.h"
+#include "files/pictureoffer.h"
 #include "lang/catalogue.h"
 #include "messages/messagearchive.h"
 #include "messages/messageboard.h"
@@ -90,6 +91,7 @@ public:
     Inbox& inbox() { return m_inbox; }
     Outbox& outbox() { return m_outbox; }
     FileOffers& fileOffers() { return m_fileOffers; }
+    PictureOffer& pictureOffer() { return m_pictureOffer; }
     Downloads& downloads() { return m_downloads; }
     Notifier& notifier() { return m_notifier; }
     // The port offered files are fetched from, 0 while the file server is closed.
@@ -181,6 +183,7 @@ private:
     Inbox m_inbox;
     Outbox m_outbox;
     FileOffers m_fileOffers;
+    PictureOffer m_pictureOffer;
     Downloads m_downloads;
     Notifier m_notifier;
     // After the outbox: its threads ask the outbox until they are stopped.

@@ -1,6 +1,7 @@
 #include "cli/clipeer.h"
 
 #include "app/chatcore.h"
+#include "presence/usergroupcommands.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -89,8 +90,16 @@ QByteArray CliPeer::HelpText() {
            "                       default the --download-dir or the inbox folder); prints \"progress ID\n"
            "                       [SIZES][PERCENT] SPEED TIME\" lines and \"download ID RESULT PATH\" at "
            "the end\n"
+           "  ::get ID [PATH] SPEED  the same, starting at speed limit SPEED (1 to 13; a PATH that is\n"
+           "                       itself such a number is written ./N)\n"
+           "  ::pause ID           hold the download of inbox entry ID (the connection stays open)\n"
+           "  ::resume ID          go on with a held download\n"
+           "  ::speed ID N         speed limit N of a running download: 1 reads at full speed, each step\n"
+           "                       up waits 20 ms more before every 64 KiB block (240 ms at 13)\n"
            "  ::cancel ID          stop the download of inbox entry ID (the partial file stays)\n"
            "  ::delete ID          delete inbox entry ID; the sender hears it was not taken\n"
+           "  ::group GROUP NAME   move the user NAME (display name or computer) into GROUP, made when\n"
+           "                       missing; ::offer #GROUP and /msg #GROUP then reach its users\n"
            "  ::whoami             print this peer's nick, computer, logon and multicast identity\n"
            "  ::quit               leave the network and exit (as does the end of input)\n"
            "Private messages: /msg NAME TEXT, /msg NAME, NAME TEXT, /msg \"NAME WITH BLANKS\" TEXT, /msg "
@@ -128,7 +137,19 @@ QString CliPeer::HtmlToPlain(const QString& html) {
     return plain;
 }
 
-void CliPeer::Print(const QByteArray& line) {
+void CliPeer::Print(const QByteArray& text) {
+    // Peers choose much of what is printed: no control character may reach the terminal, where escape
+    // sequences would move the cursor, retitle the window or forge lines.
+    QByteArray line = text;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const auto byte = uchar(line[i]);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
+            line[i] = '?';
+        } else if (byte == 0xc2 && i + 1 < line.size() && uchar(line[i + 1]) >= 0x80 &&
+                   uchar(line[i + 1]) <= 0x9f) {
+            line.replace(i, 2, "?"); // C1 controls, CSI among them
+        }
+    }
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -342,6 +363,10 @@ void CliPeer::HandleLine(const QByteArray& line) {
 
 void CliPeer::EndOfInput() {
     m_exitWhenSent = true;
+    // The exit waits for running downloads; a paused one would wait for a ::resume that can no longer come.
+    for (const InboxEntry& entry : m_core.inbox().Entries())
+        if (m_core.downloads().IsPaused(entry.id))
+            m_core.downloads().Resume(entry.id);
     SubmitPending();
 }
 
@@ -402,6 +427,10 @@ void CliPeer::RunTerminalCommand(const QByteArray& command) {
         ListOutbox();
     } else if (word == "get" && !rest.isEmpty()) {
         Get(rest);
+    } else if ((word == "pause" || word == "resume" || word == "speed") && !rest.isEmpty()) {
+        ControlDownload(word, rest);
+    } else if (word == "group" && !rest.isEmpty()) {
+        MoveToGroup(rest);
     } else if (word == "cancel" && !rest.isEmpty()) {
         m_core.downloads().Cancel(rest.toULongLong());
     } else if (word == "delete" && !rest.isEmpty()) {
@@ -444,10 +473,8 @@ void CliPeer::Offer(const QByteArray& rest) {
         if (const UnitUserList::Group* group = users.FindGroupByTag(target))
             for (const auto& user : group->users)
                 recipients.push_back(user.get());
-    } else if (const TBasicUserData* user = users.FindUserByDisplayName(target)) {
+    } else if (TBasicUserData* user = FindUser(target)) {
         recipients.push_back(user);
-    } else if (const TBasicUserData* byComputer = users.FindUser(target)) {
-        recipients.push_back(byComputer);
     }
     if (recipients.empty()) {
         std::fprintf(stderr, "offer: no user or group %s\n", qPrintable(target));
@@ -457,6 +484,25 @@ void CliPeer::Offer(const QByteArray& rest) {
     const QString full = QFileInfo(path).absoluteFilePath();
     if (!m_core.fileOffers().SendFileOffer(recipients, QString(), full))
         std::fprintf(stderr, "offer: %s is missing, empty or not a file\n", qPrintable(full));
+}
+
+TBasicUserData* CliPeer::FindUser(const QString& name) const {
+    const UnitUserList& users = m_core.users();
+    if (TBasicUserData* user = users.FindUserByDisplayName(name))
+        return user;
+    return users.FindUser(name);
+}
+
+void CliPeer::MoveToGroup(const QByteArray& rest) {
+    const QString text = QString::fromUtf8(rest);
+    const qsizetype blank = text.indexOf(u' ');
+    const QString group = blank < 0 ? QString() : text.left(blank);
+    QString name = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
+    if (name.size() > 1 && name.startsWith(u'"') && name.endsWith(u'"'))
+        name = name.mid(1, name.size() - 2);
+    TBasicUserData* user = name.isEmpty() ? nullptr : FindUser(name);
+    if (!user || !m_core.users().GroupCommands().MoveToGroup(user, group))
+        std::fprintf(stderr, "group: ::group GROUP NAME, with NAME a user's display name or computer\n");
 }
 
 void CliPeer::ListInbox() {
@@ -505,7 +551,16 @@ void CliPeer::Get(const QByteArray& rest) {
     const qsizetype blank = rest.indexOf(' ');
     bool ok = false;
     const quint64 id = (blank < 0 ? rest : rest.left(blank)).toULongLong(&ok);
-    const QString given = blank < 0 ? QString() : QString::fromUtf8(rest.mid(blank + 1).trimmed());
+    QString given = blank < 0 ? QString() : QString::fromUtf8(rest.mid(blank + 1).trimmed());
+    // A last word that is a speed limit starts the download at that limit.
+    int speed = ClientThread::kMinLimit;
+    const qsizetype lastBlank = given.lastIndexOf(u' ');
+    bool isSpeed = false;
+    const int last = given.mid(lastBlank + 1).toInt(&isSpeed);
+    if (isSpeed && last >= ClientThread::kMinLimit && last <= ClientThread::kMaxLimit) {
+        speed = last;
+        given = lastBlank < 0 ? QString() : given.left(lastBlank).trimmed();
+    }
     const InboxEntry* entry = ok ? m_core.inbox().Find(id) : nullptr;
     if (!entry) {
         std::fprintf(stderr, "get: no inbox entry %s\n", rest.constData());
@@ -518,7 +573,7 @@ void CliPeer::Get(const QByteArray& rest) {
                                                                                : m_options.downloadDir);
     else if (QFileInfo(local).isDir())
         local = downloads.ProposedPath(*entry, local);
-    const std::optional<QString> started = downloads.Start(id, local);
+    const std::optional<QString> started = downloads.Start(id, local, speed);
     if (!started) {
         std::fprintf(stderr,
                      "get: cannot download entry %llu to %s (already running, folder not "
@@ -531,6 +586,46 @@ void CliPeer::Get(const QByteArray& rest) {
             {{"type", "download"}, {"event", "started"}, {"id", QString::number(id)}, {"path", *started}}));
     else
         Print("download " + QByteArray::number(id) + " started " + started->toUtf8());
+}
+
+void CliPeer::ControlDownload(const QByteArray& word, const QByteArray& rest) {
+    const QList<QByteArray> parts = rest.simplified().split(' ');
+    bool ok = false;
+    const quint64 id = parts.front().toULongLong(&ok);
+    Downloads& downloads = m_core.downloads();
+    if (!ok || !downloads.IsRunning(id)) {
+        std::fprintf(stderr, "%s: no running download %s\n", word.constData(), parts.front().constData());
+        return;
+    }
+    QByteArray event;
+    int limit = 0;
+    if (word == "pause") {
+        downloads.Pause(id);
+        event = "paused";
+    } else if (word == "resume") {
+        downloads.Resume(id);
+        event = "resumed";
+    } else {
+        bool good = false;
+        limit = parts.value(1).toInt(&good);
+        if (parts.size() != 2 || !good || limit < ClientThread::kMinLimit ||
+            limit > ClientThread::kMaxLimit) {
+            std::fputs("speed: ::speed ID N, N from 1 (full speed) to 13 (slowest)\n", stderr);
+            return;
+        }
+        downloads.SetSpeedLimit(id, limit);
+        event = "speed";
+    }
+    if (m_options.json) {
+        QJsonObject object{
+            {"type", "download"}, {"event", QString::fromLatin1(event)}, {"id", QString::number(id)}};
+        if (limit)
+            object["speed"] = limit;
+        Print(Json(object));
+    } else {
+        Print("download " + QByteArray::number(id) + ' ' + event +
+              (limit ? ' ' + QByteArray::number(limit) : QByteArray()));
+    }
 }
 
 void CliPeer::PrintDownloadProgress(quint64 id, const QString& caption, int percent, const QString& speed,

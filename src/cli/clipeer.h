@@ -62,6 +62,11 @@ private:
     void ListInbox();
     void ListOutbox();
     void Get(const QByteArray& rest);
+    // ::pause, ::resume and ::speed of a running download.
+    void ControlDownload(const QByteArray& word, const QByteArray& rest);
+    void MoveToGroup(const QByteArray& rest);
+    // A user by display name, else by computer name.
+    TBasicUserData* FindUser(const QString& name) const;
     void PrintDownloadProgress(quint64 id, const QString& caption, int percent, const QString& speed,
                                const QString& remaining);
     void PrintDownloadEnd(quint64 id, int result, const QString& localPath);

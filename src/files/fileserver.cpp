@@ -149,7 +149,9 @@ bool FileServer::Start(const QHostAddress& address, quint16 port) {
         return false;
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 128) != 0) {
+    // A deep accept queue: when the accepting thread is held up (a busy machine), a burst of connections
+    // waits in the kernel instead of being dropped and retried by the peers a second later.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         ::close(fd);
         return false;
     }

@@ -7,8 +7,12 @@
 #include "presence/userlistactions.h"
 #include "ui/tformarhivamesaje.h"
 
+#include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QPixmap>
 
 namespace {
 
@@ -22,6 +26,27 @@ QString MenuText(const QString& text) {
 
 bool AltHeld() {
     return QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+}
+
+// The clipboard's picture: an image or a pixmap, or an encoded picture another program put there; null when
+// there is none.
+QImage ClipboardPicture() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return {};
+    if (data->hasImage()) {
+        const QVariant picture = data->imageData();
+        if (picture.metaType() == QMetaType::fromType<QPixmap>())
+            return picture.value<QPixmap>().toImage();
+        if (picture.metaType() == QMetaType::fromType<QImage>())
+            return picture.value<QImage>();
+    }
+    for (const QString& format : data->formats()) {
+        QImage image;
+        if (format.startsWith(QLatin1String("image/")) && image.loadFromData(data->data(format)))
+            return image;
+    }
+    return {};
 }
 
 QIcon ResourceIcon(const QString& name) {
@@ -101,8 +126,8 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
     });
     AddItem(this, QStringLiteral("SendFile1"), QStringLiteral("Trimite fisier"),
             QStringLiteral("send-file.png"), [this] { SendFile1Click(); });
-    AddLater(this, QStringLiteral("SendScreen1"), QStringLiteral("Trimite imagine"),
-             QStringLiteral("send-picture.png"));
+    AddItem(this, QStringLiteral("SendScreen1"), QStringLiteral("Trimite imagine"),
+            QStringLiteral("send-picture.png"), [this] { SendScreen1Click(); });
 
     QMenu* services = addMenu(QStringLiteral("Servicii"));
     services->menuAction()->setObjectName(QStringLiteral("UserServices"));
@@ -303,4 +328,9 @@ void UserMenu::SendFileAllClick() {
         anybody = anybody || !group->users.empty();
     if (anybody)
         OfferChosenFiles({FileOffers::kEverybody});
+}
+
+void UserMenu::SendScreen1Click() {
+    if (m_focused && !m_focused->isGroup)
+        m_core.pictureOffer().SendScreen1Click(ClipboardPicture(), m_focused);
 }

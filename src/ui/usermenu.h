@@ -30,6 +30,8 @@ public:
     void FileToGroupClick();
     void SendFileAllClick();
     std::function<QStringList()> chooseFiles;
+    // Offers the clipboard's picture to the focused user; nothing without a picture.
+    void SendScreen1Click();
 
 Q_SIGNALS:
     void renameGroupRequested();

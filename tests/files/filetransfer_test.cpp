@@ -5,6 +5,8 @@
 #include "support/waitfor.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -230,6 +233,37 @@ TEST_F(FileTransferTest, ServesARequestAfterAThousandIdleConnections) {
         ASSERT_TRUE(answer) << "an idle connection outlived the request time";
         EXPECT_TRUE(answer->isEmpty());
     }
+}
+
+// The kernel's accept queue of the server's listening socket, found among this process's descriptors by
+// its port; 0 when there is none.
+unsigned ListenQueueLength(quint16 port) {
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+        const int fd = name.toInt();
+        int listening = 0;
+        socklen_t len = sizeof listening;
+        sockaddr_in a{};
+        socklen_t alen = sizeof a;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &alen) != 0 || a.sin_family != AF_INET ||
+            ntohs(a.sin_port) != port)
+            continue;
+        tcp_info info{};
+        socklen_t ilen = sizeof info;
+        // On a listening socket this field is the longest accept queue.
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &ilen) == 0)
+            return info.tcpi_sacked;
+    }
+    return 0;
+}
+
+// A burst of a thousand connections fits in the accept queue: when the accepting thread is held up, the
+// peers wait there instead of having their connection attempts dropped and retried a second or more later.
+TEST_F(FileTransferTest, AcceptQueueHoldsABurstOfAThousandConnections) {
+    QFile limit(QStringLiteral("/proc/sys/net/core/somaxconn"));
+    if (!limit.open(QIODevice::ReadOnly) || limit.readAll().trimmed().toInt() < 1000)
+        GTEST_SKIP() << "the kernel caps accept queues below a thousand (net.core.somaxconn)";
+    EXPECT_GE(ListenQueueLength(m_server.Port()), 1000u);
 }
 
 // A peer that plays the server from a script, on its own thread.

@@ -6,8 +6,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -195,6 +200,65 @@ TEST_F(FileListsTest, UserMenuOffersEveryChosenFile) {
     menu.Rebuild(&sender.users().GroupOf(sender.users().FindUser("PC1"))->data);
     menu.findChild<QAction*>("FileToGroup")->trigger();
     EXPECT_EQ(sender.outbox().Count(), 6);
+}
+
+// The user list's picture item: whatever form the clipboard holds the picture in, it goes to the focused user
+// as a temporary picture; an empty clipboard or one holding text offers nothing.
+TEST_F(FileListsTest, UserMenuOffersTheClipboardPicture) {
+    QImage picture(50, 20, QImage::Format_RGB32);
+    picture.fill(QColor(0, 160, 60));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    struct Case {
+        const char* name;
+        std::function<void()> fill;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"nothing", [&] { clipboard->clear(); }, false},
+        {"text", [&] { clipboard->setText("not a picture"); }, false},
+        {"an image", [&] { clipboard->setImage(picture); }, true},
+        {"a pixmap", [&] { clipboard->setPixmap(QPixmap::fromImage(picture)); }, true},
+        {"encoded by another program",
+         [&] {
+             auto* data = new QMimeData;
+             data->setData("image/png", png);
+             clipboard->setMimeData(data);
+         },
+         true},
+    };
+    UserMenu menu(sender);
+    const QString nick = sender.network().Local().nick;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fill();
+        const int before = sender.outbox().Count();
+        menu.Rebuild(sender.users().FindUser("PC1"));
+        QAction* item = menu.Item("SendScreen1");
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->isEnabled());
+        item->trigger();
+        if (!c.offered) {
+            EXPECT_EQ(sender.outbox().Count(), before);
+            continue;
+        }
+        ASSERT_EQ(sender.outbox().Count(), before + 1);
+        const OutboxEntry entry = sender.outbox().Entries().back();
+        EXPECT_EQ(entry.kind, 2);
+        EXPECT_EQ(entry.name, "Picture" + nick + ".jpg");
+        EXPECT_EQ(entry.nicks, sender.users().FindUser("PC1")->nick);
+        QImage written;
+        ASSERT_TRUE(written.load(entry.path, "JPEG"));
+        EXPECT_EQ(written.size(), picture.size());
+        ASSERT_TRUE(WaitFor([&] { return core.inbox().Count() == sender.outbox().Count(); }));
+        EXPECT_EQ(core.inbox().Entries().back().kind, '2');
+    }
+    // A group has no picture item.
+    menu.Rebuild(&sender.users().GroupOf(sender.users().FindUser("PC1"))->data);
+    EXPECT_EQ(menu.Item("SendScreen1"), nullptr);
+    clipboard->clear();
 }
 
 // Pictures of the lists and of a download window mid-transfer, for a person to look at (under Xvfb, with

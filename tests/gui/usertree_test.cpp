@@ -116,6 +116,7 @@ TEST_F(UserTreeTest, MenuItemsFollowTheFocusedRow) {
           {"MesajPrivat1", 1},
           {"Beep1", 1},
           {"SendFile1", 1},
+          {"SendScreen1", 1},
           {"IgnoraToateMesajele1", 1},
           {"FilterNick", 1},
           {"Ping1", 1},

@@ -1,6 +1,6 @@
 # Sourced by the tests that run whole terminal peers on separate hosts (network namespaces on a bridge).
 # netns_peers TAG HOST...: skips without root, builds the bridge and cleans everything up at exit.
-# Then start_peer HOST [OPTIONS...], send HOST LINE, wait_line HOST TEXT, fail MESSAGE and stop_peers.
+# Then start_peer HOST [OPTIONS...], send HOST LINE, wait_line HOST TEXT [SECONDS], fail MESSAGE and stop_peers.
 # Needs $cli (the terminal peer) set by the caller.
 . "$(dirname "${BASH_SOURCE[0]}")/bridge.sh"
 
@@ -43,8 +43,8 @@ start_peer() {
 send() { local h=$1; shift; local fd; eval "fd=\$in_$h"; printf '%s\n' "$*" >&"$fd"; }
 
 wait_line() {
-  local h=$1 pattern=$2
-  for _ in $(seq 100); do grep -qF -- "$pattern" "$work/$h.out" && return 0; sleep 0.1; done
+  local h=$1 pattern=$2 seconds=${3:-10}
+  for _ in $(seq $((seconds * 10))); do grep -qF -- "$pattern" "$work/$h.out" && return 0; sleep 0.1; done
   fail "$h never printed: $pattern"
 }
 
