@@ -25,6 +25,8 @@
 #include "presence/localuser.h"
 #include "presence/presence.h"
 #include "presence/unituserlist.h"
+#include "services/avatars.h"
+#include "services/userinfo.h"
 #include "settings/settings.h"
 
 #include <QDateTime>
@@ -90,6 +92,8 @@ public:
     Outbox& outbox() { return m_outbox; }
     FileOffers& fileOffers() { return m_fileOffers; }
     Downloads& downloads() { return m_downloads; }
+    Avatars& avatars() { return m_avatars; }
+    UserInfo& userInfo() { return m_userInfo; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
@@ -148,6 +152,7 @@ private:
     void InstallGatherers();
     void InstallBoard();
     void InstallFileOffers();
+    void InstallAvatars();
     void StartFileServer();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
@@ -179,6 +184,8 @@ private:
     Outbox m_outbox;
     FileOffers m_fileOffers;
     Downloads m_downloads;
+    Avatars m_avatars;
+    UserInfo m_userInfo;
     // After the outbox: its threads ask the outbox until they are stopped.
     FileServer m_fileServer;
     QTimer m_timer1;
