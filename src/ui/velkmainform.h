@@ -14,6 +14,7 @@ class MainFormKeys;
 class MainFormPages;
 class MainFormTray;
 class PrivateMessageWindows;
+class UserInfoWindows;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -51,6 +52,7 @@ public:
     MainFormTray* Tray() const { return m_tray; }
     UserTree* Users() const { return m_userTree; }
     PrivateMessageWindows* MessageWindows() const { return m_messageWindows; }
+    UserInfoWindows* InfoWindows() const { return m_infoWindows; }
     QTabWidget* PageControlLista() const { return m_pageControlLista; }
     QTabWidget* PageControlInbox() const { return m_pageControlInbox; }
     FileLists* Files() const { return m_fileLists; }
@@ -88,6 +90,7 @@ private:
     MainFormTray* m_tray = nullptr;
     MainFormKeys* m_keys = nullptr;
     PrivateMessageWindows* m_messageWindows = nullptr;
+    UserInfoWindows* m_infoWindows = nullptr;
     GlobalHotKey m_hotKey;
     bool m_firstShow = true;
 };
