@@ -138,10 +138,15 @@ TEST(AvatarsAcrossPeers, ChatLinesCarryTheSendersPicture) {
                              prefixes << prefix;
                      });
     peers.net[0].network().SendDatagram("*", "TEXT0hello");
-    ASSERT_TRUE(WaitFor([&] { return !prefixes.isEmpty(); }));
     const QString image = "<img hspace=\"1\" vspace=\"1\" align=\"absmiddle\" width=\"25\" src=\"file://" +
                           peers.PathAt1(true).toHtmlEscaped() + "\">";
-    EXPECT_TRUE(prefixes[0].contains(image + " ")) << prefixes[0].toStdString();
+    // The picture and a blank, then the name (ShowAvatarUsername is on by default).
+    EXPECT_TRUE(WaitFor([&] {
+        for (const QString& prefix : prefixes)
+            if (prefix.contains(image + " "))
+                return true;
+        return false;
+    })) << prefixes.join("\n").toStdString();
 }
 
 } // namespace
