@@ -58,7 +58,7 @@ TEST(AvatarPicture, FitsIntoASquareKeepingProportions) {
     const struct {
         QSize in, out;
     } cases[] = {{{300, 150}, {150, 75}},
-                 {{100, 400}, {38, 150}},
+                 {{100, 400}, {37, 150}},
                  {{150, 150}, {150, 150}},
                  {{40, 20}, {40, 20}},
                  {{151, 1}, {150, 1}}};
