@@ -61,8 +61,8 @@ TEST_F(UserInfoWindowTest, FillsFromARealAnswerAndIsReused) {
     EXPECT_TRUE(window->Channels()->findItems("#Main", Qt::MatchExactly).size() == 1);
     EXPECT_EQ(window->Remarks()->toPlainText(), "<b>not bold</b>");
     EXPECT_TRUE(window->CardEdits()[0]->isReadOnly());
-    EXPECT_FALSE(window->ClearButton()->isVisibleTo(window));
-    EXPECT_TRUE(window->BlockButton()->isVisibleTo(window));
+    EXPECT_TRUE(window->ClearButton()->isHidden());
+    EXPECT_FALSE(window->BlockButton()->isHidden());
     EXPECT_TRUE(window->isVisible());
 
     // Refresh rests for three seconds.
@@ -100,8 +100,8 @@ TEST_F(UserInfoWindowTest, TheOwnWindowEditsTheCardAndBroadcastsThePicture) {
     TUserInfoForm* window = Ask(owner, *ownWindows, "PC0");
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->CardEdits()[0]->isReadOnly());
-    EXPECT_TRUE(window->ClearButton()->isVisibleTo(window));
-    EXPECT_FALSE(window->BlockButton()->isVisibleTo(window));
+    EXPECT_FALSE(window->ClearButton()->isHidden());
+    EXPECT_TRUE(window->BlockButton()->isHidden());
     EXPECT_EQ(window->CardEdits()[0]->text(), "Ana");
     EXPECT_EQ(window->PanelPicture().size(), QSize(120, 90));
 
