@@ -27,6 +27,8 @@
 #include "presence/presence.h"
 #include "presence/unituserlist.h"
 #include "services/notifier.h"
+#include "services/avatars.h"
+#include "services/userinfo.h"
 #include "settings/settings.h"
 
 #include <QDateTime>
@@ -94,6 +96,8 @@ public:
     PictureOffer& pictureOffer() { return m_pictureOffer; }
     Downloads& downloads() { return m_downloads; }
     Notifier& notifier() { return m_notifier; }
+    Avatars& avatars() { return m_avatars; }
+    UserInfo& userInfo() { return m_userInfo; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
@@ -153,6 +157,7 @@ private:
     void InstallBoard();
     void InstallFileOffers();
     void InstallNotifications();
+    void InstallAvatars();
     void StartFileServer();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
@@ -186,6 +191,8 @@ private:
     PictureOffer m_pictureOffer;
     Downloads m_downloads;
     Notifier m_notifier;
+    Avatars m_avatars;
+    UserInfo m_userInfo;
     // After the outbox: its threads ask the outbox until they are stopped.
     FileServer m_fileServer;
     QTimer m_timer1;

@@ -176,7 +176,10 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
         if (m_focused)
             m_core.presence().PingUser(*m_focused);
     });
-    AddLater(this, QStringLiteral("Info1"), QStringLiteral("Info"), QStringLiteral("info.png"));
+    AddItem(this, QStringLiteral("Info1"), QStringLiteral("Info"), QStringLiteral("info.png"), [this] {
+        if (m_focused)
+            m_core.presence().InfoRequest(*m_focused);
+    });
     AddItem(this, QStringLiteral("PrivateArchive3"), QStringLiteral("Arhiva mesaje private"),
             QStringLiteral("history.png"), [this] {
                 if (m_focused)

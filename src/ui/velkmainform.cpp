@@ -14,6 +14,7 @@
 #include "ui/mainformtray.h"
 #include "ui/privatemessagewindows.h"
 #include "ui/shellmenus.h"
+#include "ui/userinfowindows.h"
 #include "ui/usertree.h"
 #include "ui/velkicons.h"
 
@@ -258,6 +259,8 @@ void TVELKMainForm::CreateMessageWindows() {
         m_pages->OnLinkClicked(target, modifiers);
     };
     m_messageWindows = new PrivateMessageWindows(m_core, std::move(hooks), this);
+    m_infoWindows = new UserInfoWindows(
+        m_core, [this] { ShowMainWindow(); }, this);
 }
 
 InputBox* TVELKMainForm::Memo1() const {

@@ -15,6 +15,7 @@ class MainFormKeys;
 class MainFormPages;
 class MainFormTray;
 class PrivateMessageWindows;
+class UserInfoWindows;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -53,6 +54,7 @@ public:
     UserTree* Users() const { return m_userTree; }
     PrivateMessageWindows* MessageWindows() const { return m_messageWindows; }
     DesktopShell* Shell() const { return m_shell; }
+    UserInfoWindows* InfoWindows() const { return m_infoWindows; }
     QTabWidget* PageControlLista() const { return m_pageControlLista; }
     QTabWidget* PageControlInbox() const { return m_pageControlInbox; }
     FileLists* Files() const { return m_fileLists; }
@@ -91,6 +93,7 @@ private:
     MainFormKeys* m_keys = nullptr;
     PrivateMessageWindows* m_messageWindows = nullptr;
     DesktopShell* m_shell = nullptr;
+    UserInfoWindows* m_infoWindows = nullptr;
     GlobalHotKey m_hotKey;
     bool m_firstShow = true;
 };

@@ -120,7 +120,7 @@ TEST_F(UserTreeTest, MenuItemsFollowTheFocusedRow) {
           {"IgnoraToateMesajele1", 1},
           {"FilterNick", 1},
           {"Ping1", 1},
-          {"Info1", 0},
+          {"Info1", 1},
           {"AdaugalaAlerte1", 1},
           {"MoveToGrup", 1},
           {"NewGroup", 1},
