@@ -53,6 +53,9 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_pictureOffer(
           m_fileOffers, m_outbox, [this] { return m_network.Local().nick; }, m_programFolder),
       m_downloads(m_settings, m_inbox, m_fileOffers),
+      m_notifier(m_settings, m_catalogue, clock, m_mainTimer, m_privateMessages, m_programFolder),
+      m_avatars(m_settings, m_network.Local(), m_programFolder, SendToNetwork()),
+      m_userInfo(m_settings, m_catalogue, m_network, m_users, m_avatars, m_channels, SendToNetwork()),
       m_fileServer(
           [this](const QString& path, const QString& ip) { return m_outbox.IsOfferedTo(path, ip); }) {
     const auto ownNick = [this] { return m_network.Local().nick; };
@@ -105,10 +108,54 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
                                                 const QString& computer) {
         m_archive.AddArchiveRecord(direction, nick, text, address, computer);
     };
-    connect(&m_privateMessages, &PrivateMessages::balloonRequested, this,
-            [this] { m_mainTimer.BalloonShown(); });
     InstallBoard();
     InstallFileOffers();
+    InstallNotifications();
+    InstallAvatars();
+}
+
+void ChatCore::InstallNotifications() {
+    // Every notification event ends here: the dispatcher's (chat lines, private messages, beeps, joins and
+    // departures, the board, files, filtered messages) and the file offer's own sent file, which only sounds.
+    Dispatcher& dispatcher = m_network.dispatcher();
+    connect(&dispatcher, &Dispatcher::notification, &m_notifier, [this](int event, const Sender& sender) {
+        m_notifier.Notify(event, sender, m_network.dispatcher().IsSelf(sender));
+    });
+    connect(&m_fileOffers, &FileOffers::notification, &m_notifier,
+            [this](int event) { m_notifier.PlayEventSound(event, false); });
+    connect(&m_pages, &ChatPages::balloon, &m_notifier, &Notifier::ShowSystemBalloon);
+    connect(&m_privateMessages, &PrivateMessages::balloonRequested, &m_notifier,
+            [this](const QString& title, const QString& text) {
+                m_notifier.ShowBalloon(title, text, ShellPort::BalloonIcon::Warning);
+            });
+    m_settings.SetGatherer(Settings::GatherStep::OnlineAlerts,
+                           [this](Settings&) { m_notifier.alerts().Store(); });
+}
+
+void ChatCore::InstallAvatars() {
+    m_presence.avatarPicture = [this] { return m_avatars.OwnPayload(); };
+    connect(&m_presence, &Presence::infoReceived, &m_userInfo, &UserInfo::HandleInfo);
+    m_mainTimer.tasks.broadcastAvatar = [this] { m_avatars.BroadcastOwn(); };
+    const auto pathOf = [this](const QString& nick, const QString& computer) {
+        return m_avatars.AvatarPath(nick, computer, true);
+    };
+    m_pages.avatarPath = pathOf;
+    m_pages.avatarPathOfAddress = [this, pathOf](const QString& address) {
+        const TBasicUserData* user = m_users.FindUserByAddress(address);
+        return user ? pathOf(user->nick, user->computer) : QString();
+    };
+    m_board.avatarPath = [this, pathOf](const QString& computer) {
+        if (computer == m_network.Local().computer)
+            return pathOf(m_network.Local().nick, computer);
+        const TBasicUserData* user = m_users.FindUser(computer);
+        return user ? pathOf(user->nick, computer) : QString();
+    };
+    // The list row of that user redraws with the new picture or switch.
+    connect(&m_avatars, &Avatars::avatarChanged, this, [this](const QString& nick, const QString& computer) {
+        TBasicUserData* user = m_users.FindUser(computer);
+        if (user && user->nick == nick)
+            m_users.NotifyChanged(user);
+    });
 }
 
 void ChatCore::InstallFileOffers() {
@@ -231,16 +278,14 @@ bool ChatCore::RunMainKeyAction(MainKeyAction action) {
 }
 
 QStringList ChatCore::InfoReplyFields() {
-    // The channel list: #Main unless it is closed to chat, then the channels when they may be shown.
-    QString channels;
-    if (!m_settings.GetBool(SettingId::DisableMain))
-        channels += m_pages.Page(ChatPages::kMain).caption + QStringLiteral("\r\n");
-    if (m_settings.GetBool(SettingId::ShowActiveChannels)) {
-        for (int i = ChatPages::kBoard + 1; i < m_pages.Count(); ++i)
-            if (m_pages.Page(i).kind != TChannelData::PrivateChat)
-                channels += m_pages.Page(i).caption + QStringLiteral("\r\n");
-    }
-    return {QString(), m_osName, m_cpu, VelkUtils::MemoryText(), VelkUtils::VersionText(), channels};
+    QStringList channels;
+    for (int i = ChatPages::kBoard + 1; i < m_pages.Count(); ++i)
+        if (m_pages.Page(i).kind != TChannelData::PrivateChat)
+            channels << m_pages.Page(i).caption;
+    const QString list = VelkUtils::ChannelListText(m_pages.Page(ChatPages::kMain).caption, channels,
+                                                    m_settings.GetBool(SettingId::ShowActiveChannels),
+                                                    m_settings.GetBool(SettingId::DisableMain));
+    return {QString(), m_osName, m_cpu, VelkUtils::MemoryText(), VelkUtils::VersionText(), list};
 }
 
 void ChatCore::RaisePluginEvent(int code, const QStringList& texts) {
@@ -269,6 +314,7 @@ ChatCore::~ChatCore() = default;
 void ChatCore::FormCreate() {
     // The salts' random source seeds itself from the system; nothing to seed here.
     Guarded("folders", [this] { CreateFolders(); });
+    Guarded("own avatar", [this] { m_avatars.LoadOwnPicture(); });
     Guarded("settings", [this] { LoadSettings(); });
     Guarded("smileys and archive", [this] { LoadSmileysAndArchive(); });
     Guarded("languages", [this] { LoadLanguages(); });
@@ -355,7 +401,9 @@ void ChatCore::SetUpInboxAndLogFolders() {
 }
 
 void ChatCore::StartWorkers() {
-    // Neighbourhood enumerator, beep player and program launcher join here.
+    // The beep player and the program launcher start with their first work; the neighbourhood enumerator
+    // joins here. The tray starts from its static icon.
+    m_notifier.StopTrayAlert();
 }
 
 void ChatCore::CreateFixedPages() {
@@ -374,6 +422,7 @@ void ChatCore::ApplySettingsAndIdentity() {
     m_network.LoadLists();
     m_renderer.LoadLinks();
     m_favourites.Load();
+    m_notifier.alerts().Load();
     m_outbox.Restore(m_settings);
     m_localUser.ApplyStartState();
     // #Main gets its header once the nick is known.
@@ -420,7 +469,7 @@ void ChatCore::Shutdown() {
         return;
     m_shutDown = true;
     m_timer1.stop();
-    // Workers are told to end here as they join.
+    m_notifier.StopWorkers();
     Guarded("network", [this] { m_network.StopNetwork(); });
     // Plugins unload here as they join; then the archive, and the settings always come last.
     Guarded("save archive", [this] { m_archive.SaveArchive(); });

@@ -26,6 +26,9 @@
 #include "presence/localuser.h"
 #include "presence/presence.h"
 #include "presence/unituserlist.h"
+#include "services/notifier.h"
+#include "services/avatars.h"
+#include "services/userinfo.h"
 #include "settings/settings.h"
 
 #include <QDateTime>
@@ -92,6 +95,9 @@ public:
     FileOffers& fileOffers() { return m_fileOffers; }
     PictureOffer& pictureOffer() { return m_pictureOffer; }
     Downloads& downloads() { return m_downloads; }
+    Notifier& notifier() { return m_notifier; }
+    Avatars& avatars() { return m_avatars; }
+    UserInfo& userInfo() { return m_userInfo; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
@@ -150,6 +156,8 @@ private:
     void InstallGatherers();
     void InstallBoard();
     void InstallFileOffers();
+    void InstallNotifications();
+    void InstallAvatars();
     void StartFileServer();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
@@ -182,6 +190,9 @@ private:
     FileOffers m_fileOffers;
     PictureOffer m_pictureOffer;
     Downloads m_downloads;
+    Notifier m_notifier;
+    Avatars m_avatars;
+    UserInfo m_userInfo;
     // After the outbox: its threads ask the outbox until they are stopped.
     FileServer m_fileServer;
     QTimer m_timer1;

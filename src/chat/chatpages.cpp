@@ -222,15 +222,38 @@ QString ChatPages::MainHeader() {
            QStringLiteral("</a></div></font><hr><br>");
 }
 
-QString ChatPages::PrivateChatHeader(const QString& caption) const {
+QString ChatPages::AvatarImage(const QString& path) const {
+    if (path.isEmpty() || !m_settings.GetBool(SettingId::AvatarShowInChat))
+        return {};
+    return QStringLiteral("<img hspace=\"1\" vspace=\"1\" align=\"absmiddle\" width=\"") +
+           QString::number(m_settings.GetInt(SettingId::AvatarMaxSizeInChat)) +
+           QStringLiteral("\" src=\"file://") + MarkupRenderer::EscapeAttribute(path) + QStringLiteral("\">");
+}
+
+QString ChatPages::WithAvatar(const QString& path, const QString& namePart, bool keepName) const {
+    const QString image = AvatarImage(path);
+    if (image.isEmpty())
+        return namePart;
+    if (keepName || m_settings.GetBool(SettingId::AvatarShowUsername))
+        return image + QLatin1Char(' ') + namePart;
+    return image;
+}
+
+QString ChatPages::PrivateChatHeader(const QString& caption, const QString& avatar) const {
     const int k = 1; // font slot 2: own lines
     // The caption is the partner's name: escaped like any text a peer chose.
-    return QStringLiteral("<center><b><font face=\"") + m_settings.GetSetting(SettingId::FontName1 + k) +
+    const QString image = AvatarImage(avatar);
+    return QStringLiteral("<center><b>") + (image.isEmpty() ? QString() : image + QLatin1Char(' ')) +
+           QStringLiteral("<font face=\"") + m_settings.GetSetting(SettingId::FontName1 + k) +
            QStringLiteral("\" charst=\"") + m_settings.GetSetting(SettingId::FontCharset1 + k) +
            QStringLiteral("\"  size=\"") + m_settings.GetSetting(SettingId::FontSize1 + k) +
            QStringLiteral("\"  color=\"") +
            MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + k)) + QStringLiteral("\">") +
            MarkupRenderer::EscapeHtml(caption) + QStringLiteral("</font><b></center><hr>");
+}
+
+QString ChatPages::PrivateChatHeader(const QString& caption) const {
+    return PrivateChatHeader(caption, QString());
 }
 
 void ChatPages::ClearPage(int pageIndex) {
@@ -306,8 +329,10 @@ int ChatPages::ShowChatLine(const Sender& sender, const QByteArray& content, con
     const int kind = self ? Own : Received;
     QString name = m_renderer.RenderMarkup(displayName, self);
     const bool action = text.startsWith(QLatin1String("/ME"), Qt::CaseInsensitive);
-    if (action) {
+    if (action)
         name = QStringLiteral(" <B>*") + name + QStringLiteral("*</B>");
+    name = WithAvatar(avatarPath ? avatarPath(sender.nick, sender.computer) : QString(), name, action);
+    if (action) {
         AppendLine(text.mid(3), index, name, kind);
         return NotificationEvent::ChatLine;
     }
@@ -343,7 +368,8 @@ int ChatPages::OpenPrivateChat(const QString& caption, const QString& address, b
         index = AddPage(caption, address, QString(), TChannelData::PrivateChat);
         if (announce)
             m_send(address.toUtf8(), "COMD/CONECT1");
-        AppendHtml(PrivateChatHeader(caption), index);
+        AppendHtml(PrivateChatHeader(caption, avatarPathOfAddress ? avatarPathOfAddress(address) : QString()),
+                   index);
     } else if (Page(index).tabTag == 0 && announce) {
         m_send(address.toUtf8(), "COMD/CONECT1");
     }

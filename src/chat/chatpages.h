@@ -82,6 +82,14 @@ public:
     int LineCount(int pageIndex) const;
     // The own nick, shown bold in lines and used in the #Main header.
     std::function<QString()> ownNick;
+    // The avatar file of a user (blocked or missing: empty), by nick and computer or by reply address.
+    std::function<QString(const QString& nick, const QString& computer)> avatarPath;
+    std::function<QString(const QString& replyAddress)> avatarPathOfAddress;
+    // The image element that goes before a name in chat when avatars are shown there; empty otherwise.
+    QString AvatarImage(const QString& path) const;
+    // A name part with the avatar of that file: picture, blank and name when keepName (or when chat shows
+    // names beside pictures), else the picture alone; the name as it is without a picture.
+    QString WithAvatar(const QString& path, const QString& namePart, bool keepName) const;
     // A received chat line ("TEXT" content after the kind) on its page; returns the notification event.
     int ShowChatLine(const Sender& sender, const QByteArray& content, const QString& displayName, bool self);
     // A system event's line: shown on the page and/or as a balloon by the event's two switches.
@@ -134,6 +142,8 @@ private:
     Font FontOf(int kind) const;
     QString MainHeader();
     QString PrivateChatHeader(const QString& caption) const;
+    // The same with the partner's avatar file (empty: none) before the name.
+    QString PrivateChatHeader(const QString& caption, const QString& avatar) const;
     void KeepLineLimit(int pageIndex);
 
     Settings& m_settings;

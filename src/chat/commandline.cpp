@@ -252,6 +252,10 @@ QByteArray CommandLine::ChannelPayload(int pageIndex, const QByteArray& text) co
     return "TEXT2" + CountedName(key) + text;
 }
 
+QString CommandLine::OwnAvatarPath() const {
+    return m_pages.avatarPath ? m_pages.avatarPath(m_local.Nick(), m_network.Local().computer) : QString();
+}
+
 void CommandLine::SendActionLine(const QString& input) {
     const int active = m_pages.ActivePage();
     const QByteArray text = input.toUtf8();
@@ -264,9 +268,10 @@ void CommandLine::SendActionLine(const QString& input) {
         return;
     const TChannelData& page = m_pages.Page(active);
     if (page.kind == TChannelData::PrivateChat) {
-        m_pages.AppendLine(input.mid(3), active,
-                           QStringLiteral("<B>*") + m_renderer.RenderMarkup(m_local.Nick(), true) +
-                               QStringLiteral("*</B> "),
+        // The name stays beside the picture in an action line.
+        const QString name =
+            QStringLiteral("<B>*") + m_renderer.RenderMarkup(m_local.Nick(), true) + QStringLiteral("*</B>");
+        m_pages.AppendLine(input.mid(3), active, m_pages.WithAvatar(OwnAvatarPath(), name, true) + u' ',
                            ChatPages::Own);
         m_network.SendDatagram(page.key.toUtf8(), "TEXT1" + text);
         return;
@@ -329,10 +334,12 @@ bool CommandLine::SendPlainLine(const QString& input) {
         break;
     case TChannelData::PrivateChat:
         // The partner's copy does not come back to us: echo it here.
-        m_pages.AppendLine(input, active,
-                           QLatin1Char('<') + m_renderer.RenderMarkup(m_local.Nick(), true) +
-                               QStringLiteral("> "),
-                           ChatPages::Own);
+        m_pages.AppendLine(
+            input, active,
+            QLatin1Char('<') +
+                m_pages.WithAvatar(OwnAvatarPath(), m_renderer.RenderMarkup(m_local.Nick(), true), false) +
+                QStringLiteral("> "),
+            ChatPages::Own);
         m_network.SendDatagram(key, "TEXT1" + text);
         break;
     default:

@@ -82,6 +82,7 @@ private:
     bool InvertedSend() const;
     bool SendPlainLine(const QString& input);
     void SendActionLine(const QString& input);
+    QString OwnAvatarPath() const;
     // The text and payload of a line for a channel page (kind 2 or 3).
     QByteArray ChannelPayload(int pageIndex, const QByteArray& text) const;
     void ShowHelp();

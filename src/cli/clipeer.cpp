@@ -4,6 +4,7 @@
 #include "presence/usergroupcommands.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -52,6 +53,9 @@ CliPeer::CliPeer(ChatCore& core, Options options, QObject* parent)
         connect(&users, &UnitUserList::userRemoved, this,
                 [this](const TBasicUserData& u) { PrintUser("removed", u); });
     }
+    connect(&m_core.userInfo(), &UserInfo::pageReady, this, &CliPeer::PrintInfo);
+    connect(&m_core.userInfo(), &UserInfo::cardReceived, this, &CliPeer::PrintCard);
+    connect(&m_core.userInfo(), &UserInfo::avatarReceived, this, &CliPeer::PrintAvatar);
     connect(&m_core.board(), &MessageBoard::entryUpdated, this, &CliPeer::PrintBoardEntry);
     connect(&m_core.board(), &MessageBoard::entryRemoved, this, &CliPeer::PrintBoardRemoval);
     connect(&m_core.downloads(), &Downloads::progress, this, &CliPeer::PrintDownloadProgress);
@@ -101,6 +105,11 @@ QByteArray CliPeer::HelpText() {
            "  ::group GROUP NAME   move the user NAME (display name or computer) into GROUP, made when\n"
            "                       missing; ::offer #GROUP and /msg #GROUP then reach its users\n"
            "  ::whoami             print this peer's nick, computer, logon and multicast identity\n"
+           "  ::info NAME          ask a user (display name or computer) for its information; prints\n"
+           "                       \"info COMPUTER: SYSTEM | CPU | MEMORY | VERSION | CHANNELS\", \"card\n"
+           "                       COMPUTER: the seven card fields\" and \"avatar COMPUTER PATH\" (the "
+           "stored\n"
+           "                       picture, \"-\" when none is shown)\n"
            "  ::quit               leave the network and exit (as does the end of input)\n"
            "Private messages: /msg NAME TEXT, /msg NAME, NAME TEXT, /msg \"NAME WITH BLANKS\" TEXT, /msg "
            "#GROUP "
@@ -437,6 +446,16 @@ void CliPeer::RunTerminalCommand(const QByteArray& command) {
         // Reports "not taken" to the sender unless the file was received.
         if (!m_core.fileOffers().DeleteInboxEntry(rest.toULongLong()))
             std::fprintf(stderr, "delete: no inbox entry %s, or its download runs\n", rest.constData());
+    } else if (word == "info" && !rest.isEmpty()) {
+        const QString name = QString::fromUtf8(rest);
+        UnitUserList& users = m_core.users();
+        TBasicUserData* user = users.FindUserByDisplayName(name);
+        if (!user)
+            user = users.FindUser(name);
+        if (user)
+            m_core.presence().InfoRequest(*user);
+        else
+            std::fprintf(stderr, "info: no user %s\n", rest.constData());
     } else if (word == "quit") {
         m_core.ExitChat();
     } else {
@@ -658,4 +677,61 @@ void CliPeer::PrintDownloadEnd(quint64 id, int result, const QString& localPath)
                     {"path", localPath}}));
     else
         Print("download " + QByteArray::number(id) + ' ' + word + ' ' + localPath.toUtf8());
+}
+
+void CliPeer::PrintInfo(const QString& computer) {
+    const UserInfoPage* page = m_core.userInfo().Page(computer);
+    if (!page)
+        return;
+    if (m_options.json) {
+        Print(Json({{"type", "info"},
+                    {"nick", page->nick},
+                    {"computer", page->computer},
+                    {"logon", page->logon},
+                    {"ip", page->ip},
+                    {"own", page->own},
+                    {"caption", page->caption},
+                    {"mode", page->modeName},
+                    {"modeMessage", page->modeMessage},
+                    {"os", page->os},
+                    {"cpu", page->cpu},
+                    {"memory", page->memory},
+                    {"version", page->version},
+                    {"channels", QJsonArray::fromStringList(page->channels)}}));
+        return;
+    }
+    Print(("info " + computer + QStringLiteral(": ") +
+           QStringList{page->os, page->cpu, page->memory, page->version, page->channels.join(u' ')}.join(
+               QStringLiteral(" | ")))
+              .toUtf8());
+    // The own window shows the own card at once; a peer's card follows in its own answer.
+    if (page->own) {
+        PrintCard(computer);
+        PrintAvatar(computer);
+    }
+}
+
+void CliPeer::PrintCard(const QString& computer) {
+    const UserInfoPage* page = m_core.userInfo().Page(computer);
+    if (!page)
+        return;
+    QStringList fields;
+    for (const QString& field : page->card)
+        fields << PlainText(field);
+    if (m_options.json)
+        Print(
+            Json({{"type", "card"}, {"computer", computer}, {"fields", QJsonArray::fromStringList(fields)}}));
+    else
+        Print(("card " + computer + QStringLiteral(": ") + fields.join(QStringLiteral(" | "))).toUtf8());
+}
+
+void CliPeer::PrintAvatar(const QString& computer) {
+    const UserInfoPage* page = m_core.userInfo().Page(computer);
+    if (!page)
+        return;
+    const QString path = m_core.avatars().AvatarPath(page->nick, page->computer, true);
+    if (m_options.json)
+        Print(Json({{"type", "avatar"}, {"computer", computer}, {"path", path}}));
+    else
+        Print(("avatar " + computer + u' ' + (path.isEmpty() ? QStringLiteral("-") : path)).toUtf8());
 }

@@ -57,6 +57,9 @@ private:
     void PrintBoardEntry(int index, const Sender& sender);
     void PrintBoardRemoval(const QString& computer);
     void ListBoard();
+    void PrintInfo(const QString& computer);
+    void PrintCard(const QString& computer);
+    void PrintAvatar(const QString& computer);
     void Trace(const Sender& sender, const QByteArray& payload);
     void Offer(const QByteArray& rest);
     void ListInbox();

@@ -1,19 +1,14 @@
 #include "files/transferprogress.h"
 
+#include "services/velkutils.h"
+
 #include <cmath>
 
 TransferProgress::TransferProgress(qint64 expected, qint64 startMs, Texts texts, QLocale locale)
     : m_expected(expected), m_lastMs(startMs), m_texts(std::move(texts)), m_locale(std::move(locale)) {}
 
 QString TransferProgress::SizeText(qint64 bytes, int decimals, const QLocale& locale) {
-    static constexpr struct {
-        qint64 unit;
-        const char* suffix;
-    } kUnits[] = {{qint64(1) << 30, " GB"}, {qint64(1) << 20, " MB"}, {1024, " KB"}};
-    for (const auto& u : kUnits)
-        if (bytes / u.unit >= 1)
-            return locale.toString(double(bytes) / double(u.unit), 'f', decimals) + QLatin1String(u.suffix);
-    return bytes > 0 ? QString::number(bytes) + QStringLiteral(" Bytes") : QString();
+    return VelkUtils::SizeText(bytes, decimals, locale);
 }
 
 int TransferProgress::Percent(qint64 received, qint64 expected) {

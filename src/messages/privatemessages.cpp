@@ -202,14 +202,17 @@ ReceivedMessage PrivateMessages::BuildReceivedMessage(const Sender& sender, cons
     message.replyAddress = sender.replyAddress;
     message.text = text;
     message.time = time;
-    message.kind = kind == ReceivedMessage::Messenger ? ReceivedMessage::Messenger : ReceivedMessage::Private;
+    message.kind = kind == ReceivedMessage::Messenger || kind == ReceivedMessage::Alert
+                       ? kind
+                       : int(ReceivedMessage::Private);
     message.caption = ReceivedMessage::Caption(m_receiveTexts, message.kind, sender.nick, sender.computer);
     message.html = ReceivedMessage::Body(m_settings, m_renderer, m_receiveTexts, text, time);
     message.background = m_settings.GetInt(SettingId::FontColor1 + 8);
     message.animated = m_settings.GetBool(SettingId::ShowAnimatedSmile);
     message.startMinimised = ReceivedMessage::StartsMinimised(m_settings);
     message.alwaysOnTop = m_settings.GetBool(SettingId::Alwaysontop);
-    message.showReplyButtons = message.kind == ReceivedMessage::Private;
+    // An alert comes from a peer on the network as much as a private message does.
+    message.showReplyButtons = message.kind != ReceivedMessage::Messenger;
     return message;
 }
 
@@ -319,7 +322,7 @@ SendWindowRequest PrivateMessages::MesageAllClick(bool altHeld) {
 }
 
 void PrivateMessages::ChatClick(const ReceivedMessage& message) {
-    if (message.kind != ReceivedMessage::Private || message.replyAddress.isEmpty())
+    if (message.kind == ReceivedMessage::Messenger || message.replyAddress.isEmpty())
         return;
     m_pages.OpenPrivateChat(m_users.SenderDisplayName(message.nick, message.computer, message.sourceIp),
                             message.replyAddress, true, true);
@@ -327,7 +330,7 @@ void PrivateMessages::ChatClick(const ReceivedMessage& message) {
 
 void PrivateMessages::AvatarImageClick(const ReceivedMessage& message) {
     // Messenger messages have no peer to ask.
-    if (m_send && message.kind == ReceivedMessage::Private && !message.replyAddress.isEmpty())
+    if (m_send && message.kind != ReceivedMessage::Messenger && !message.replyAddress.isEmpty())
         m_send(message.replyAddress.toUtf8(), "COMD/INFO?");
 }
 

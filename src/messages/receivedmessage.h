@@ -12,7 +12,8 @@ class Settings;
 // Everything a receive window shows, decided by the core: the window only lays it out.
 class ReceivedMessage {
 public:
-    enum Kind { Private = 1, Messenger = 2 };
+    // Alert: an online alert's window, shown like a private message from the user it watches.
+    enum Kind { Private = 1, Messenger = 2, Alert = 3 };
     // Receive windows open at once: past it a new message closes the oldest window first, so a flood of
     // messages cannot pile up windows.
     static constexpr int kMaxOpenWindows = 64;

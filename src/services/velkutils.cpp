@@ -3,8 +3,11 @@
 #include "app/version.h"
 
 #include <QFile>
+#include <QHostAddress>
+#include <QNetworkInterface>
 #include <QRegularExpression>
 #include <cmath>
+#include <optional>
 #include <pwd.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
@@ -77,29 +80,120 @@ QString OsNameText(const QString& osRelease, const QString& kernelRelease) {
 }
 
 QString CpuText() {
-    const QString info = QString::fromUtf8(ReadSystemFile("/proc/cpuinfo"));
-    static const QRegularExpression model(QStringLiteral("^model name\\s*:\\s*(.*)$"),
-                                          QRegularExpression::MultilineOption);
-    static const QRegularExpression vendor(QStringLiteral("^vendor_id\\s*:\\s*(.*)$"),
-                                           QRegularExpression::MultilineOption);
-    static const QRegularExpression mhz(QStringLiteral("^cpu MHz\\s*:\\s*([0-9.]+)"),
-                                        QRegularExpression::MultilineOption);
-    QString name = model.match(info).captured(1).trimmed();
+    return CpuText(QString::fromUtf8(ReadSystemFile("/proc/cpuinfo")));
+}
+
+namespace {
+
+// The value of the first "key : value" line of a /proc text.
+QString ProcValue(const QString& text, const char* key) {
+    const QRegularExpression line(
+        QStringLiteral("^%1\\s*:\\s*(.*)$").arg(QRegularExpression::escape(QLatin1String(key))),
+        QRegularExpression::MultilineOption);
+    return line.match(text).captured(1).trimmed();
+}
+
+} // namespace
+
+QString CpuText(const QString& cpuinfo) {
+    QString name = ProcValue(cpuinfo, "model name");
     if (name.isEmpty())
-        name = vendor.match(info).captured(1).trimmed();
-    const double clock = mhz.match(info).captured(1).toDouble();
-    return name + QStringLiteral(" ~") + QString::number(qRound64(clock)) + QStringLiteral(" MHz");
+        name = ProcValue(cpuinfo, "vendor_id");
+    if (name.isEmpty())
+        name = ProcValue(cpuinfo, "cpu family");
+    bool ok = false;
+    const double clock = ProcValue(cpuinfo, "cpu MHz").toDouble(&ok);
+    return name + QStringLiteral(" ~") + QString::number(ok ? RoundClock(clock) : 0) + QStringLiteral(" MHz");
+}
+
+qint64 RoundClock(double mhz) {
+    if (!(mhz > 0) || mhz > 1e9)
+        return 0;
+    const auto whole = qint64(std::llround(mhz));
+    const qint64 hundreds = whole - whole % 100;
+    const qint64 rest = whole % 100;
+    static constexpr int kSteps[] = {0, 20, 33, 50, 60, 66, 80, 90, 100};
+    qint64 best = 0;
+    for (const int step : kSteps)
+        if (std::llabs(rest - step) < std::llabs(rest - best))
+            best = step;
+    return hundreds + best;
 }
 
 QString MemoryText() {
-    struct sysinfo info {};
-    if (::sysinfo(&info) != 0)
+    return MemoryText(QString::fromUtf8(ReadSystemFile("/proc/meminfo")));
+}
+
+QString MemoryText(const QString& meminfo) {
+    const auto mib = [&meminfo](const char* key) -> std::optional<qint64> {
+        bool ok = false;
+        const qint64 kib = ProcValue(meminfo, key).section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
+        if (!ok || kib < 0)
+            return std::nullopt;
+        return (kib + 1023) / 1024;
+    };
+    const std::optional<qint64> total = mib("MemTotal");
+    std::optional<qint64> free = mib("MemAvailable");
+    if (!free)
+        free = mib("MemFree");
+    return QString::number(total.value_or(0)) + QStringLiteral("MB total  ") +
+           QString::number(free.value_or(0)) + QStringLiteral("MB free");
+}
+
+QString SizeText(qint64 bytes, int decimals, const QLocale& locale) {
+    static constexpr struct {
+        qint64 unit;
+        const char* suffix;
+    } kUnits[] = {{qint64(1) << 30, " GB"}, {qint64(1) << 20, " MB"}, {1024, " KB"}};
+    for (const auto& u : kUnits)
+        if (bytes / u.unit >= 1)
+            return locale.toString(double(bytes) / double(u.unit), 'f', decimals) + QLatin1String(u.suffix);
+    return bytes > 0 ? QString::number(bytes) + QStringLiteral(" Bytes") : QString();
+}
+
+QString ChannelListText(const QString& mainCaption, const QStringList& channels, bool showActiveChannels,
+                        bool disableMain) {
+    const QString crlf = QStringLiteral("\r\n");
+    QString text;
+    if (!disableMain)
+        text += mainCaption + crlf;
+    if (showActiveChannels)
+        for (const QString& channel : channels)
+            text += channel + crlf;
+    return text;
+}
+
+QString RemoteMacAddress(const QString& ip) {
+    const QHostAddress address(ip.trimmed());
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
         return {};
-    const double unit = double(info.mem_unit) / (1024.0 * 1024.0);
-    const auto total = qint64(std::ceil(double(info.totalram) * unit));
-    const auto free = qint64(std::ceil(double(info.freeram) * unit));
-    return QString::number(total) + QStringLiteral("MB total  ") + QString::number(free) +
-           QStringLiteral("MB free");
+    // Our own address is not in the neighbour table; its adapter is one of ours.
+    for (const QNetworkInterface& nic : QNetworkInterface::allInterfaces())
+        for (const QNetworkAddressEntry& entry : nic.addressEntries())
+            if (entry.ip() == address) {
+                const QString mac = nic.hardwareAddress().toLower();
+                return mac == QStringLiteral("00:00:00:00:00:00") ? QString() : mac;
+            }
+    return RemoteMacAddress(ip, QString::fromUtf8(ReadSystemFile("/proc/net/arp")));
+}
+
+QString RemoteMacAddress(const QString& ip, const QString& arpTable) {
+    static const QRegularExpression mac(QStringLiteral("^[0-9a-fA-F]{2}(:[0-9a-fA-F]{2}){5}$"));
+    const QString wanted = ip.trimmed();
+    if (wanted.isEmpty())
+        return {};
+    // "IP address  HW type  Flags  HW address  Mask  Device"; flags 0x0 is an entry still being resolved.
+    for (const QStringView line : QStringView(arpTable).split(QLatin1Char('\n'))) {
+        const QList<QStringView> columns = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (columns.size() < 4 || columns[0] != wanted)
+            continue;
+        bool ok = false;
+        const int flags = columns[2].toString().toInt(&ok, 0);
+        const QString hw = columns[3].toString().toLower();
+        if (ok && flags != 0 && mac.match(hw).hasMatch() && hw != QStringLiteral("00:00:00:00:00:00"))
+            return hw;
+    }
+    return {};
 }
 
 QString VersionText() {

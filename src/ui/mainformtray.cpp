@@ -3,7 +3,6 @@
 #include "app/chatcore.h"
 #include "app/mainwindowlayout.h"
 #include "app/version.h"
-#include "settings/settingids.h"
 #include "ui/globalhotkey.h"
 #include "ui/shellmenus.h"
 #include "ui/velkicons.h"
@@ -25,7 +24,7 @@ MainFormTray::MainFormTray(ChatCore& core, TVELKMainForm& form, ShellMenus& menu
     : QObject(&form), m_core(core), m_form(form), m_menus(menus), m_hotKey(hotKey) {
     m_popupMenuMain = new QMenu(&form);
     connect(m_popupMenuMain, &QMenu::aboutToShow, this, &MainFormTray::FillPopupMenuMain);
-    m_trayIcon = new QSystemTrayIcon(form.windowIcon(), this);
+    m_trayIcon = new QSystemTrayIcon(VelkIcons::TrayIcon(0), this);
     m_trayIcon->setToolTip(QLatin1String(Version::kMainCaption));
     m_trayIcon->setContextMenu(m_popupMenuMain);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -38,20 +37,6 @@ MainFormTray::MainFormTray(ChatCore& core, TVELKMainForm& form, ShellMenus& menu
     });
     connect(&m_core.localUser(), &LocalUser::trayHintChanged, this,
             [this](const QString& hint) { m_trayIcon->setToolTip(hint); });
-    // Balloons show as the tray icon's messages for the time the settings give. Notification services read a
-    // little HTML in the body, so a peer's text goes in escaped (names are cleaned of markup characters).
-    const auto balloonMs = [this] {
-        return qMax(1, m_core.settings().GetInt(SettingId::BalloonTime)) * 1000;
-    };
-    connect(&m_core.pages(), &ChatPages::balloon, this,
-            [this, balloonMs](const QString& title, const QString& text) {
-                m_trayIcon->showMessage(title, text.toHtmlEscaped(), QSystemTrayIcon::Information,
-                                        balloonMs());
-            });
-    connect(&m_core.privateMessages(), &PrivateMessages::balloonRequested, this,
-            [this, balloonMs](const QString& title, const QString& text) {
-                m_trayIcon->showMessage(title, text.toHtmlEscaped(), QSystemTrayIcon::Warning, balloonMs());
-            });
     FillPopupMenuMain();
     m_trayIcon->show();
 }

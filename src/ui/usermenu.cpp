@@ -176,7 +176,10 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
         if (m_focused)
             m_core.presence().PingUser(*m_focused);
     });
-    AddLater(this, QStringLiteral("Info1"), QStringLiteral("Info"), QStringLiteral("info.png"));
+    AddItem(this, QStringLiteral("Info1"), QStringLiteral("Info"), QStringLiteral("info.png"), [this] {
+        if (m_focused)
+            m_core.presence().InfoRequest(*m_focused);
+    });
     AddItem(this, QStringLiteral("PrivateArchive3"), QStringLiteral("Arhiva mesaje private"),
             QStringLiteral("history.png"), [this] {
                 if (m_focused)
@@ -184,7 +187,11 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
                         m_core, parentWidget() ? parentWidget()->window() : nullptr, m_focused->nick,
                         m_focused->computer);
             });
-    AddLater(this, QStringLiteral("AdaugalaAlerte1"), QStringLiteral("Adauga la alerte"));
+    // The options window's alert page is where the new, disabled alert gets its actions.
+    AddItem(this, QStringLiteral("AdaugalaAlerte1"), QStringLiteral("Adauga la alerte"), {}, [this] {
+        if (m_focused)
+            m_core.notifier().AddToAlerts(m_focused->nick);
+    });
 
     addSeparator();
     AddGroupSubmenu(&user);

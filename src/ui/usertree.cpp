@@ -5,6 +5,7 @@
 #include "presence/userlistactions.h"
 #include "presence/userlistmodel.h"
 #include "settings/settingids.h"
+#include "ui/avatarpixmaps.h"
 #include "ui/usermenu.h"
 #include "ui/usertreedelegate.h"
 
@@ -34,6 +35,20 @@ UserTree::UserTree(ChatCore& core, QWidget* parent) : QTreeView(parent), m_core(
     m_menu = new UserMenu(m_core, this);
     setModel(m_model);
     setItemDelegate(m_delegate);
+    m_avatarPixmaps = new AvatarPixmaps(m_core.avatars(), this);
+    m_delegate->avatarFor = [this](const QModelIndex& index) {
+        const TBasicUserData* user = m_model->NodeAt(index);
+        return user ? m_avatarPixmaps->Pixmap(user->nick, user->computer, m_delegate->AvatarSize())
+                    : QPixmap();
+    };
+    m_delegate->tooltipAvatarFile = [this](const QModelIndex& index) {
+        const TBasicUserData* user = m_model->NodeAt(index);
+        if (!user || user->isGroup || !m_core.settings().GetBool(SettingId::AvatarShowInTooltip))
+            return QString();
+        return m_core.avatars().AvatarPath(user->nick, user->computer, true);
+    };
+    connect(m_avatarPixmaps, &AvatarPixmaps::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_core, &ChatCore::windowSettingsLoaded, this, &UserTree::ApplyAvatarSettings);
 
     setHeaderHidden(false);
     setRootIsDecorated(true);
@@ -50,6 +65,7 @@ UserTree::UserTree(ChatCore& core, QWidget* parent) : QTreeView(parent), m_core(
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
 
+    ApplyAvatarSettings();
     connect(m_model, &QAbstractItemModel::modelReset, this, &UserTree::RestoreState);
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
@@ -536,4 +552,17 @@ void UserTree::BuildSortMenu() {
 void UserTree::ShowSortMenu() {
     const QWidget* anchor = m_sortButton ? static_cast<QWidget*>(m_sortButton) : header();
     m_sortMenu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void UserTree::ApplyAvatarSettings() {
+    Settings& settings = m_core.settings();
+    const int side = settings.GetBool(SettingId::AvatarShowInUserList)
+                         ? std::clamp(settings.GetInt(SettingId::AvatarMaxSizeInList), 10, 300)
+                         : 0;
+    if (side == m_delegate->AvatarSize())
+        return;
+    m_delegate->SetAvatarSize(side);
+    m_avatarPixmaps->Clear();
+    // Row heights follow the picture size.
+    doItemsLayout();
 }

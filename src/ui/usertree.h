@@ -11,6 +11,7 @@ class QToolButton;
 class UserListModel;
 class UserMenu;
 class UserTreeDelegate;
+class AvatarPixmaps;
 
 // The user list: groups and their users from the registry, with tool tips, check boxes, the user menu,
 // drag and drop between groups, in-place renaming of groups and the sort menu on the header. Every change
@@ -27,6 +28,8 @@ public:
     UserTreeDelegate& delegate() const { return *m_delegate; }
     UserMenu& userMenu() const { return *m_menu; }
     QMenu& sortMenu() const { return *m_sortMenu; }
+    // Avatars in rows and tool tips as the settings say (after start and after the options change).
+    void ApplyAvatarSettings();
 
     // The focused row: a user or a group; FocusedUser is nullptr for a group or nothing.
     TBasicUserData* FocusedNode() const;
@@ -87,6 +90,7 @@ private:
     void BuildSortMenu();
 
     ChatCore& m_core;
+    AvatarPixmaps* m_avatarPixmaps = nullptr;
     UserListModel* m_model = nullptr;
     UserTreeDelegate* m_delegate = nullptr;
     UserMenu* m_menu = nullptr;

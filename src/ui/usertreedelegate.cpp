@@ -5,14 +5,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <QUrl>
 
 namespace {
-
-constexpr int kAvatarMargin = 2;
 
 bool IsGroup(const QModelIndex& index) {
     return index.data(UserListModel::IsGroupRole).toBool();
@@ -66,6 +66,28 @@ QString UserTreeDelegate::ToolTipHtml(const QString& plain) {
     return QStringLiteral("<p style=\"white-space:pre\">") + text + QStringLiteral("</p>");
 }
 
+QString UserTreeDelegate::ToolTipHtml(const QString& plain, const QString& avatarFile) {
+    const QString text = ToolTipHtml(plain);
+    if (avatarFile.isEmpty())
+        return text;
+    // The size comes from the header: a picture that cannot be read shows the text alone.
+    QSize size = QImageReader(avatarFile).size();
+    if (!size.isValid() || size.isEmpty())
+        return text;
+    if (size.width() > kToolTipAvatarSide || size.height() > kToolTipAvatarSide)
+        size.scale(kToolTipAvatarSide, kToolTipAvatarSide, Qt::KeepAspectRatio);
+    const QString url = QUrl::fromLocalFile(avatarFile).toString(QUrl::FullyEncoded).toHtmlEscaped();
+    return QStringLiteral(
+               "<table cellspacing=\"0\" cellpadding=\"2\"><tr><td width=\"%1\" height=\"%1\" "
+               "align=\"center\" valign=\"middle\"><img src=\"%2\" width=\"%3\" height=\"%4\"></td>"
+               "<td valign=\"top\">%5</td></tr></table>")
+        .arg(kToolTipAvatarSide)
+        .arg(url)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(text);
+}
+
 QBrush UserTreeDelegate::GroupBackground(const QPalette& palette) {
     return palette.brush(QPalette::Midlight);
 }
@@ -116,9 +138,9 @@ void UserTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (m_avatarSize > 0 && avatarFor && !IsGroup(index))
         avatar = avatarFor(index);
     if (!avatar.isNull()) {
-        // The band under the picture belongs to the row too.
+        // The band under the picture belongs to the row too; the name ends before the frame.
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, opt.widget);
-        opt.rect.setRight(opt.rect.right() - m_avatarSize - 2 * kAvatarMargin);
+        opt.rect.setRight(option.rect.right() - (m_avatarSize + 3));
     }
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
@@ -129,31 +151,36 @@ void UserTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
 
     if (!avatar.isNull()) {
+        const QRect frame = AvatarFrame(option.rect, m_avatarSize);
         QSize size = avatar.size();
         if (size.width() > m_avatarSize || size.height() > m_avatarSize)
             size.scale(m_avatarSize, m_avatarSize, Qt::KeepAspectRatio);
-        const QRect full = option.rect;
-        const QRect box(full.right() - kAvatarMargin - size.width() + 1,
-                        full.top() + (full.height() - size.height()) / 2, size.width(), size.height());
+        QRect box(QPoint(), size);
+        box.moveCenter(frame.center());
         painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath frame;
-        frame.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        painter->setClipPath(frame);
         painter->drawPixmap(box, avatar);
-        painter->setClipping(false);
-        painter->setPen(opt.palette.color(QPalette::Mid));
-        painter->drawPath(frame);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QColor(kAvatarFrameColour));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
         painter->restore();
     }
+}
+
+QRect UserTreeDelegate::AvatarFrame(const QRect& row, int side) {
+    // From side + 4 pixels before the row's right edge to that edge, a square centred on the row.
+    const int width = side + 4;
+    QRect frame(row.right() + 1 - width, 0, width, width);
+    frame.moveTop(row.top() + (row.height() - width) / 2);
+    return frame;
 }
 
 QSize UserTreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (m_avatarSize > 0) {
         size.setHeight(std::max(size.height(), m_avatarSize + 4));
-        size.setWidth(size.width() + m_avatarSize + 2 * kAvatarMargin);
+        size.setWidth(size.width() + m_avatarSize + 4);
     }
     return size;
 }
@@ -186,6 +213,8 @@ bool UserTreeDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
         QToolTip::hideText();
         return false;
     }
-    QToolTip::showText(event->globalPos(), ToolTipHtml(text), view, view ? view->visualRect(index) : QRect());
+    const QString avatar = tooltipAvatarFile ? tooltipAvatarFile(index) : QString();
+    QToolTip::showText(event->globalPos(), ToolTipHtml(text, avatar), view,
+                       view ? view->visualRect(index) : QRect());
     return true;
 }

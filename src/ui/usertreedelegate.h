@@ -22,11 +22,19 @@ public:
     // The model's plain tool tip as rich text: line breaks kept, everything else shown as typed.
     static QString ToolTipHtml(const QString& plain);
     static QBrush GroupBackground(const QPalette& palette);
+    // The rounded frame of a row's avatar and its pen colour.
+    static QRect AvatarFrame(const QRect& row, int side);
+    static constexpr QRgb kAvatarFrameColour = 0xA75E29;
 
-    // Avatars in user rows: the largest side (0: none) and the picture of a row (null: none).
+    // Avatars in user rows: the largest side (0: none) and the picture of a row (null: none). The tool tip
+    // shows avatarFile's picture beside the text.
     void SetAvatarSize(int size);
     int AvatarSize() const { return m_avatarSize; }
     std::function<QPixmap(const QModelIndex&)> avatarFor;
+    std::function<QString(const QModelIndex&)> tooltipAvatarFile;
+    // The tool tip with a 50-pixel square for the picture at its side (an empty file: text only).
+    static QString ToolTipHtml(const QString& plain, const QString& avatarFile);
+    static constexpr int kToolTipAvatarSide = 50;
 
     // Where the check box of a row lies: a click there only ticks it.
     QRect CheckRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;

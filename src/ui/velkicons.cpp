@@ -51,11 +51,22 @@ QIcon VelkIcons::Named(const char* name) {
     return Load(QString::fromLatin1(name));
 }
 
-QList<QIcon> VelkIcons::TrayFrames() {
+namespace {
+// Set 0 keeps the plain names ("tray", "tray-anim1"); set k the names "trayk", "trayk-anim1".
+QString TraySetName(int iconSet) {
+    return iconSet >= 1 && iconSet <= 4 ? QStringLiteral("tray%1").arg(iconSet) : QStringLiteral("tray");
+}
+} // namespace
+
+QList<QIcon> VelkIcons::TrayFrames(int iconSet) {
     QList<QIcon> frames;
     for (int i = 1; i <= 4; ++i)
-        frames.append(Load(QStringLiteral("tray-anim%1").arg(i)));
+        frames.append(Load(TraySetName(iconSet) + QStringLiteral("-anim%1").arg(i)));
     return frames;
+}
+
+QIcon VelkIcons::TrayIcon(int iconSet) {
+    return Load(TraySetName(iconSet));
 }
 
 QImage VelkIcons::BuiltInPicture(const QString& src) {

@@ -15,8 +15,10 @@ public:
     static QIcon Overlay(bool filtered, int ignoreState);
     // Any other icon by its file name without ".png"; a null icon when there is no such file.
     static QIcon Named(const char* name);
-    // The four frames of the tray animation, in order.
-    static QList<QIcon> TrayFrames();
+    // The four frames of the tray animation of icon set 0 to 4, in order (set 0 for anything else).
+    static QList<QIcon> TrayFrames(int iconSet = 0);
+    // The still tray icon of icon set 0 to 4 (set 0 for anything else).
+    static QIcon TrayIcon(int iconSet);
     // The chat pages' built-in pictures "#ICON1" to "#ICON5"; a null image for any other source.
     static QImage BuiltInPicture(const QString& src);
 };

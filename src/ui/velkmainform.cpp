@@ -4,6 +4,7 @@
 #include "app/mainwindowlayout.h"
 #include "app/version.h"
 #include "settings/settingids.h"
+#include "ui/desktopshell.h"
 #include "ui/filelists.h"
 #include "ui/inputbox.h"
 #include "ui/mainformdocks.h"
@@ -13,6 +14,7 @@
 #include "ui/mainformtray.h"
 #include "ui/privatemessagewindows.h"
 #include "ui/shellmenus.h"
+#include "ui/userinfowindows.h"
 #include "ui/usertree.h"
 #include "ui/velkicons.h"
 
@@ -76,6 +78,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     connect(m_input->ToolAutoScroll(), &QAction::toggled, m_pages, &MainFormPages::SetAutoScroll);
     connect(m_input, &MainFormInput::popupMenuWanted, m_tray, &MainFormTray::PopupAt);
     CreateMessageWindows();
+    m_shell = new DesktopShell(m_core, *this, *m_tray->TrayIcon(), *m_messageWindows);
 
     connect(&m_core, &ChatCore::exitRequested, this, [this] { close(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -104,6 +107,8 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
 }
 
 TVELKMainForm::~TVELKMainForm() {
+    // The notifier goes back to its silent shell before the windows the shell opens are gone.
+    delete m_shell;
     delete m_messageWindows;
     qApp->removeEventFilter(m_keys);
     m_core.commandLine().focusedUser = nullptr;
@@ -254,6 +259,8 @@ void TVELKMainForm::CreateMessageWindows() {
         m_pages->OnLinkClicked(target, modifiers);
     };
     m_messageWindows = new PrivateMessageWindows(m_core, std::move(hooks), this);
+    m_infoWindows = new UserInfoWindows(
+        m_core, [this] { ShowMainWindow(); }, this);
 }
 
 InputBox* TVELKMainForm::Memo1() const {

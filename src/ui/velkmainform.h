@@ -6,6 +6,7 @@
 
 class ChatCore;
 class ChatPageView;
+class DesktopShell;
 class FileLists;
 class InputBox;
 class MainFormDocks;
@@ -14,6 +15,7 @@ class MainFormKeys;
 class MainFormPages;
 class MainFormTray;
 class PrivateMessageWindows;
+class UserInfoWindows;
 class QSplitter;
 class QTabWidget;
 class QToolBar;
@@ -51,6 +53,8 @@ public:
     MainFormTray* Tray() const { return m_tray; }
     UserTree* Users() const { return m_userTree; }
     PrivateMessageWindows* MessageWindows() const { return m_messageWindows; }
+    DesktopShell* Shell() const { return m_shell; }
+    UserInfoWindows* InfoWindows() const { return m_infoWindows; }
     QTabWidget* PageControlLista() const { return m_pageControlLista; }
     QTabWidget* PageControlInbox() const { return m_pageControlInbox; }
     FileLists* Files() const { return m_fileLists; }
@@ -88,6 +92,8 @@ private:
     MainFormTray* m_tray = nullptr;
     MainFormKeys* m_keys = nullptr;
     PrivateMessageWindows* m_messageWindows = nullptr;
+    DesktopShell* m_shell = nullptr;
+    UserInfoWindows* m_infoWindows = nullptr;
     GlobalHotKey m_hotKey;
     bool m_firstShow = true;
 };

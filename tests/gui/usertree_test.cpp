@@ -120,7 +120,8 @@ TEST_F(UserTreeTest, MenuItemsFollowTheFocusedRow) {
           {"IgnoraToateMesajele1", 1},
           {"FilterNick", 1},
           {"Ping1", 1},
-          {"Info1", 0},
+          {"Info1", 1},
+          {"AdaugalaAlerte1", 1},
           {"MoveToGrup", 1},
           {"NewGroup", 1},
           {"RenameGroup", 0},
@@ -171,6 +172,19 @@ TEST_F(UserTreeTest, MenuItemsFollowTheFocusedRow) {
             EXPECT_EQ(menu.defaultAction(), menu.Item("Chatprivat1"));
         }
     }
+}
+
+TEST_F(UserTreeTest, AddToAlertsAppendsTheFocusedUsersNickOnce) {
+    TBasicUserData* ana = users.FindUser("PCA");
+    UserMenu& menu = tree->userMenu();
+    const int before = core.notifier().alerts().Count();
+    for (int i = 0; i < 2; ++i) {
+        menu.Rebuild(ana);
+        menu.Item("AdaugalaAlerte1")->trigger();
+    }
+    ASSERT_EQ(core.notifier().alerts().Count(), before + 1);
+    EXPECT_EQ(core.notifier().alerts().Item(before, OnlineAlerts::User), ana->nick);
+    EXPECT_EQ(core.notifier().alerts().Item(before, OnlineAlerts::Enabled).toStdString(), "0");
 }
 
 TEST_F(UserTreeTest, IgnoreSwitchesReachTheSettingsAndShowChecked) {
