@@ -12,15 +12,15 @@ class QThread;
 // Opens files, folders and addresses with the desktop's handler and starts programs, one entry at a time
 // in the order they were added, on a worker thread of its own so a slow start never holds the windows.
 // Programs are started directly, never through a shell; failures are ignored.
-class ProgramLauncher : public QObject {
+class DesktopLauncher : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int MaxQueued = 1000;
 
     // Relative paths with a folder in them are taken from baseFolder (the program folder).
-    explicit ProgramLauncher(const QString& baseFolder = QString(), QObject* parent = nullptr);
-    ~ProgramLauncher() override;
+    explicit DesktopLauncher(const QString& baseFolder = QString(), QObject* parent = nullptr);
+    ~DesktopLauncher() override;
 
     // Any thread. parameters are split into arguments the way a command line is (quotes group words);
     // nothing in them is interpreted further. False when the queue is full.

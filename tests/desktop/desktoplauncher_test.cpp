@@ -1,4 +1,4 @@
-#include "ui/programlauncher.h"
+#include "ui/desktoplauncher.h"
 
 #include "support/waitfor.h"
 
@@ -87,7 +87,7 @@ const QString Recorder = QStringLiteral(VELK_ARG_RECORDER);
 
 } // namespace
 
-TEST(ProgramLauncher, ParametersBecomeArgumentsAndNothingInThemReachesAShell) {
+TEST(DesktopLauncher, ParametersBecomeArgumentsAndNothingInThemReachesAShell) {
     QTemporaryDir dir;
     const QString x = dir.filePath(QStringLiteral("x"));
     struct Case {
@@ -106,7 +106,7 @@ TEST(ProgramLauncher, ParametersBecomeArgumentsAndNothingInThemReachesAShell) {
          {QStringLiteral("two words"), QStringLiteral("plain"), QStringLiteral("\"quoted\"")}},
         {QStringLiteral("  "), {}},
     };
-    ProgramLauncher launcher;
+    DesktopLauncher launcher;
     int n = 0;
     for (const Case& c : cases) {
         const QString out = dir.filePath(QStringLiteral("out%1").arg(n++));
@@ -121,11 +121,11 @@ TEST(ProgramLauncher, ParametersBecomeArgumentsAndNothingInThemReachesAShell) {
     EXPECT_FALSE(QFileInfo::exists(x));
 }
 
-TEST(ProgramLauncher, ManyEntriesStartInOrderOnTheWorkerAndAddNeverWaits) {
+TEST(DesktopLauncher, ManyEntriesStartInOrderOnTheWorkerAndAddNeverWaits) {
     QTemporaryDir dir;
     UrlRecorder handler({QStringLiteral("velktest")});
-    ProgramLauncher launcher;
-    QSignalSpy launched(&launcher, &ProgramLauncher::launched);
+    DesktopLauncher launcher;
+    QSignalSpy launched(&launcher, &DesktopLauncher::launched);
     constexpr int Count = 400;
     QStringList expected;
     QStringList outputs;
@@ -147,7 +147,7 @@ TEST(ProgramLauncher, ManyEntriesStartInOrderOnTheWorkerAndAddNeverWaits) {
         EXPECT_TRUE(signal.at(1).toBool()) << signal.at(0).toString().toStdString();
 }
 
-TEST(ProgramLauncher, NetworkNamesBecomeSmbAddresses) {
+TEST(DesktopLauncher, NetworkNamesBecomeSmbAddresses) {
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("\\\\computer"), QStringLiteral("smb://computer/")},
         {QStringLiteral("  \\\\PC-2  "), QStringLiteral("smb://pc-2/")},
@@ -159,24 +159,24 @@ TEST(ProgramLauncher, NetworkNamesBecomeSmbAddresses) {
         {QStringLiteral("\\\\bad host name"), QString()},
     };
     for (const auto& [text, url] : cases)
-        EXPECT_EQ(ProgramLauncher::NetworkNameToUrl(text), url) << text.toStdString();
+        EXPECT_EQ(DesktopLauncher::NetworkNameToUrl(text), url) << text.toStdString();
 
     UrlRecorder handler({QStringLiteral("smb")});
-    ProgramLauncher launcher;
+    DesktopLauncher launcher;
     launcher.Add(QStringLiteral("\\\\computer"));
     ASSERT_TRUE(WaitFor([&] { return handler.Urls().size() == 1; }));
     EXPECT_EQ(handler.Urls().at(0), QStringLiteral("smb://computer/"));
 }
 
-TEST(ProgramLauncher, FilesAndFoldersOpenWithTheDesktopHandlerAndFailuresAreIgnored) {
+TEST(DesktopLauncher, FilesAndFoldersOpenWithTheDesktopHandlerAndFailuresAreIgnored) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("Tools/sub folder"));
     QFile document(dir.filePath(QStringLiteral("Tools/readme.txt")));
     ASSERT_TRUE(document.open(QIODevice::WriteOnly));
     document.close();
     UrlRecorder handler({QStringLiteral("file"), QStringLiteral("https")});
-    ProgramLauncher launcher(dir.path());
-    QSignalSpy launched(&launcher, &ProgramLauncher::launched);
+    DesktopLauncher launcher(dir.path());
+    QSignalSpy launched(&launcher, &DesktopLauncher::launched);
     launcher.Add(QStringLiteral("Tools\\sub folder")); // relative to the program folder
     launcher.Add(dir.filePath(QStringLiteral("Tools/readme.txt")), QStringLiteral("ignored"));
     launcher.Add(QStringLiteral("https://example.invalid/a b"));
@@ -193,12 +193,12 @@ TEST(ProgramLauncher, FilesAndFoldersOpenWithTheDesktopHandlerAndFailuresAreIgno
         EXPECT_EQ(launched.at(i).at(1).toBool(), ok[i]) << i;
 }
 
-TEST(ProgramLauncher, TheQueueIsBoundedWhileAnEntryIsSlowToStart) {
+TEST(DesktopLauncher, TheQueueIsBoundedWhileAnEntryIsSlowToStart) {
     BlockingHandler slow;
-    ProgramLauncher launcher;
+    DesktopLauncher launcher;
     ASSERT_TRUE(launcher.Add(QStringLiteral("velkslow:first")));
     ASSERT_TRUE(slow.entered.tryAcquire(1, 5000)); // the worker is inside the handler now
-    for (int i = 0; i < ProgramLauncher::MaxQueued; ++i)
+    for (int i = 0; i < DesktopLauncher::MaxQueued; ++i)
         ASSERT_TRUE(launcher.Add(QStringLiteral("velkslow:%1").arg(i))) << i;
     EXPECT_FALSE(launcher.Add(QStringLiteral("velkslow:one too many")));
     slow.Release();

@@ -1,4 +1,4 @@
-#include "ui/programlauncher.h"
+#include "ui/desktoplauncher.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -10,14 +10,14 @@
 #include <QThread>
 #include <QUrl>
 
-ProgramLauncher::ProgramLauncher(const QString& baseFolder, QObject* parent)
+DesktopLauncher::DesktopLauncher(const QString& baseFolder, QObject* parent)
     : QObject(parent), m_baseFolder(baseFolder) {
     m_thread = QThread::create([this] { Run(); });
-    m_thread->setObjectName(QStringLiteral("ProgramLauncher"));
+    m_thread->setObjectName(QStringLiteral("DesktopLauncher"));
     m_thread->start(QThread::LowPriority);
 }
 
-ProgramLauncher::~ProgramLauncher() {
+DesktopLauncher::~DesktopLauncher() {
     {
         QMutexLocker lock(&m_mutex);
         m_stopping = true;
@@ -28,7 +28,7 @@ ProgramLauncher::~ProgramLauncher() {
     delete m_thread;
 }
 
-bool ProgramLauncher::Add(const QString& program, const QString& parameters) {
+bool DesktopLauncher::Add(const QString& program, const QString& parameters) {
     {
         QMutexLocker lock(&m_mutex);
         if (m_stopping || static_cast<int>(m_queue.size()) >= MaxQueued)
@@ -39,7 +39,7 @@ bool ProgramLauncher::Add(const QString& program, const QString& parameters) {
     return true;
 }
 
-void ProgramLauncher::Run() {
+void DesktopLauncher::Run() {
     for (;;) {
         std::pair<QString, QString> entry;
         {
@@ -56,7 +56,7 @@ void ProgramLauncher::Run() {
     }
 }
 
-QString ProgramLauncher::NetworkNameToUrl(const QString& text) {
+QString DesktopLauncher::NetworkNameToUrl(const QString& text) {
     const QString name = text.trimmed();
     if (!name.startsWith(QLatin1String("\\\\")))
         return {};
@@ -72,7 +72,7 @@ QString ProgramLauncher::NetworkNameToUrl(const QString& text) {
     return url.isValid() ? url.toString(QUrl::FullyEncoded) : QString();
 }
 
-bool ProgramLauncher::Launch(const QString& rawProgram, const QString& parameters) const {
+bool DesktopLauncher::Launch(const QString& rawProgram, const QString& parameters) const {
     const QString program = rawProgram.trimmed();
     if (program.isEmpty())
         return false;
