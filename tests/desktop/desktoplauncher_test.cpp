@@ -204,4 +204,4 @@ TEST(DesktopLauncher, TheQueueIsBoundedWhileAnEntryIsSlowToStart) {
     slow.Release();
 }
 
-#include "programlauncher_test.moc"
+#include "desktoplauncher_test.moc"
