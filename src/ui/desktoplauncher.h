@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/launcherport.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -12,7 +14,7 @@ class QThread;
 // Opens files, folders and addresses with the desktop's handler and starts programs, one entry at a time
 // in the order they were added, on a worker thread of its own so a slow start never holds the windows.
 // Programs are started directly, never through a shell; failures are ignored.
-class DesktopLauncher : public QObject {
+class DesktopLauncher : public QObject, public LauncherPort {
     Q_OBJECT
 
 public:
@@ -25,6 +27,8 @@ public:
     // Any thread. parameters are split into arguments the way a command line is (quotes group words);
     // nothing in them is interpreted further. False when the queue is full.
     bool Add(const QString& program, const QString& parameters = QString());
+    // The notifications' launcher port: queued like Add.
+    void Start(const QString& program, const QString& parameters) override { Add(program, parameters); }
 
     // The address a network name in "\\computer\share" form opens, or an empty address.
     static QString NetworkNameToUrl(const QString& text);

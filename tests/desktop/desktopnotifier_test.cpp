@@ -1,5 +1,10 @@
 #include "ui/desktopnotifier.h"
 
+#include "app/chatcore.h"
+#include "app/clock.h"
+#include "ui/desktopshell.h"
+#include "ui/velkmainform.h"
+
 #include "support/waitfor.h"
 #include "testsession.h"
 
@@ -7,6 +12,7 @@
 #include <QDBusConnectionInterface>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 
@@ -132,6 +138,25 @@ TEST_F(NotifierTest, WithoutAServiceTheTrayIconShowsTheBalloon) {
     EXPECT_EQ(noTray.Show(QStringLiteral("t"), QStringLiteral("x"), DesktopNotifier::Icon::None, 1000),
               DesktopNotifier::Route::Nowhere);
     notifier.Hide(); // nothing on the bus to close; must not fail
+}
+
+// The core's balloons reach the notification service through the desktop shell, and its hide closes them.
+TEST_F(NotifierTest, TheCoresBalloonGoesThroughTheShellToTheService) {
+    StartServer();
+    QTemporaryDir dir;
+    ManualClock clock;
+    ChatCore core(dir.path(), clock);
+    TVELKMainForm form(core);
+    core.notifier().ShowBalloon(QStringLiteral("Mesaj de la Ana"), QStringLiteral("<i>salut</i>"),
+                                ShellPort::BalloonIcon::Warning);
+    ASSERT_TRUE(WaitFor([&] { return form.Shell()->Balloons().CurrentId() != 0; }));
+    ASSERT_EQ(m_server.notified.size(), 1);
+    EXPECT_EQ(m_server.notified.at(0).summary, QStringLiteral("Mesaj de la Ana"));
+    EXPECT_EQ(m_server.notified.at(0).body, QStringLiteral("&lt;i&gt;salut&lt;/i&gt;"));
+    EXPECT_EQ(m_server.notified.at(0).icon, QStringLiteral("dialog-warning"));
+    core.notifier().HideBalloon();
+    ASSERT_TRUE(WaitFor([&] { return m_server.closed.size() == 1; }));
+    EXPECT_EQ(m_server.closed.at(0), m_server.notified.at(0).id);
 }
 
 #include "desktopnotifier_test.moc"
