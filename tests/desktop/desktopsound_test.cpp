@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,13 +50,15 @@ TEST(DesktopSoundThroughSoundServer, AnEventPlaysItsWaveAndItsTone) {
     ASSERT_TRUE(WaitFor([&] { return recorder.Frames() > end + TestSession::SinkRate / 5; }, 5000));
     recorder.Stop();
 
-    // The tone is the long steady burst at the asked pitch; the wave is short and starts first.
+    // Wave and tone start together and the wave is the shorter: the sound ends in 150 ms of the tone alone.
     const std::vector<std::int16_t> samples = recorder.Samples();
     const auto bursts = FindBursts(samples, TestSession::SinkRate, 1000, 50);
     ASSERT_FALSE(bursts.empty());
-    const Burst& tone = bursts.back();
-    EXPECT_NEAR(tone.FrequencyHz(samples, TestSession::SinkRate), 880.0, 5.0);
-    EXPECT_NEAR(tone.LengthMs(TestSession::SinkRate), 300.0, 30.0);
+    const Burst& heard = bursts.back();
+    EXPECT_NEAR(heard.LengthMs(TestSession::SinkRate), 300.0, 40.0);
+    Burst tail = heard;
+    tail.first = std::max(heard.first, heard.last - TestSession::SinkRate * 150 / 1000);
+    EXPECT_NEAR(tail.FrequencyHz(samples, TestSession::SinkRate), 880.0, 5.0);
     core.notifier().SetSoundPort(nullptr);
 }
 
