@@ -84,7 +84,8 @@ void DesktopShell::FlashMainWindow(bool on) {
 
 void DesktopShell::ShowBalloon(const QString& title, const QString& text, BalloonIcon icon, int timeoutMs) {
     m_balloons.Show(title, text,
-                    icon == BalloonIcon::Warning ? DesktopNotifier::Icon::Warning : DesktopNotifier::Icon::Information,
+                    icon == BalloonIcon::Warning ? DesktopNotifier::Icon::Warning
+                                                 : DesktopNotifier::Icon::Information,
                     timeoutMs);
 }
 
