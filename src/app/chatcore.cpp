@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "messages/udpmessengertransport.h"
 #include "net/envelope.h"
 #include "services/contactcard.h"
 #include "services/velkutils.h"
@@ -56,6 +57,8 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_notifier(m_settings, m_catalogue, clock, m_mainTimer, m_privateMessages, m_programFolder),
       m_avatars(m_settings, m_network.Local(), m_programFolder, SendToNetwork()),
       m_userInfo(m_settings, m_catalogue, m_network, m_users, m_avatars, m_channels, SendToNetwork()),
+      m_messenger(m_settings, clock, m_users, m_privateMessages, m_network, *this,
+                  std::make_unique<UdpMessengerTransport>(m_settings)),
       m_fileServer(
           [this](const QString& path, const QString& ip) { return m_outbox.IsOfferedTo(path, ip); }) {
     const auto ownNick = [this] { return m_network.Local().nick; };
@@ -426,6 +429,7 @@ void ChatCore::ApplySettingsAndIdentity() {
     m_notifier.alerts().Load();
     m_outbox.Restore(m_settings);
     m_localUser.ApplyStartState();
+    m_messenger.Start();
     // #Main gets its header once the nick is known.
     m_pages.ClearPage(ChatPages::kMain);
 }
@@ -472,6 +476,7 @@ void ChatCore::Shutdown() {
     m_timer1.stop();
     m_notifier.StopWorkers();
     Guarded("network", [this] { m_network.StopNetwork(); });
+    m_messenger.Stop();
     // Plugins unload here as they join; then the archive, and the settings always come last.
     Guarded("save archive", [this] { m_archive.SaveArchive(); });
     Guarded("save settings", [this] {

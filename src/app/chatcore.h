@@ -21,6 +21,7 @@
 #include "lang/catalogue.h"
 #include "messages/messagearchive.h"
 #include "messages/messageboard.h"
+#include "messages/messengerbridge.h"
 #include "messages/privatemessages.h"
 #include "net/network.h"
 #include "presence/localuser.h"
@@ -98,6 +99,7 @@ public:
     Notifier& notifier() { return m_notifier; }
     Avatars& avatars() { return m_avatars; }
     UserInfo& userInfo() { return m_userInfo; }
+    MessengerBridge& messenger() { return m_messenger; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
@@ -193,6 +195,7 @@ private:
     Notifier m_notifier;
     Avatars m_avatars;
     UserInfo m_userInfo;
+    MessengerBridge m_messenger;
     // After the outbox: its threads ask the outbox until they are stopped.
     FileServer m_fileServer;
     QTimer m_timer1;

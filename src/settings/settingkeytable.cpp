@@ -281,6 +281,10 @@ void AddSoundsTrayChannelsConnection(TableBuilder& t) {
     t.Add(2406, "Setings/Connection/BroadcastKey", T, "KLUDpine");
     t.Add(2407, "Setings/Connection/MulticastKey", T, "sorbelina");
     t.Add(2450, "Setings/Connection/Type", I, 0);
+    // The pop-up messenger bridge's port for copies that may not bind the NetBIOS datagram port (138).
+    t.Add(2460, "Setings/Connection/MessengerPort", I, 7552);
+    // Base address of the update check ("http://host[:port]"); empty: no check.
+    t.Add(2461, "Setings/Connection/UpdateAddress", T);
 
     t.Add(2500, "Setings/Plugins/Plugin[@name=\"%s\"]", B, "False");
     t.Add(3000, QStringLiteral("Groups/Users/User[@name=\"%s\"]"), T, {}, DynamicDefault::DefaultGroup);

@@ -72,6 +72,8 @@ const Row kRows[] = {
     {2401, "Setings/Connection/TCPPort", I, "7551"},
     {2402, "Setings/Connection/BroadcastList", L, "255.255.255.255"},
     {2450, "Setings/Connection/Type", I, "0"},
+    {2460, "Setings/Connection/MessengerPort", I, "7552"},
+    {2461, "Setings/Connection/UpdateAddress", T, ""},
 };
 
 TEST(SettingsKeyTable, RowsHoldTheirPathKindAndDefault) {
