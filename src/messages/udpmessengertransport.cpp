@@ -29,8 +29,8 @@ QHostAddress ParseIpv4(const QString& text) {
 
 } // namespace
 
-UdpMessengerTransport::UdpMessengerTransport(Settings& settings, quint16 netbiosPort, QObject* parent)
-    : MessengerTransport(parent), m_settings(settings), m_netbiosPort(netbiosPort) {}
+UdpMessengerTransport::UdpMessengerTransport(Settings& settings, QObject* parent)
+    : MessengerTransport(parent), m_settings(settings) {}
 
 UdpMessengerTransport::~UdpMessengerTransport() {
     Close();
@@ -50,8 +50,14 @@ QUdpSocket* UdpMessengerTransport::Bind(const QHostAddress& address, quint16 por
 
 bool UdpMessengerTransport::Open(bool listen) {
     Close();
-    const int port = m_settings.GetInt(SettingId::MessengerPort);
-    m_port = port > 0 && port <= 65535 && port != m_netbiosPort ? quint16(port) : 0;
+    const auto portSetting = [this](int id) {
+        const int port = m_settings.GetInt(id);
+        return port > 0 && port <= 65535 ? quint16(port) : quint16(0);
+    };
+    m_netbiosPort = portSetting(SettingId::NetbiosPort);
+    m_port = portSetting(SettingId::MessengerPort);
+    if (m_port == m_netbiosPort)
+        m_port = 0;
     m_binding = ParseIpv4(m_settings.GetSetting(SettingId::Binding));
     if (m_binding.isNull())
         m_binding = QHostAddress(QHostAddress::AnyIPv4);
@@ -76,8 +82,8 @@ bool UdpMessengerTransport::Open(bool listen) {
             if (m_messenger && m_messenger->localAddress() == m_binding)
                 OpenBroadcastReceivers(m_port);
         }
-        qCInfo(lcMessenger) << "listening on" << (m_netbios ? m_netbiosPort : 0) << "and"
-                            << (m_messenger ? m_port : 0);
+        qCDebug(lcMessenger) << "listening on" << (m_netbios ? m_netbiosPort : 0) << "and"
+                             << (m_messenger ? m_port : 0);
     }
     m_sender = m_netbios ? m_netbios : m_messenger;
     if (!m_sender) {

@@ -7,26 +7,25 @@
 class QUdpSocket;
 class Settings;
 
-// The bridge over UDP. Where the program may bind the NetBIOS datagram port (root or
-// CAP_NET_BIND_SERVICE, and no Samba holding it) it listens there like a Windows machine; it always also
-// listens on Setings/Connection/MessengerPort, which needs no privilege. Every datagram goes to both
-// ports, so any two copies reach each other; a copy listening on both gets two, and the bridge's
+// The bridge over UDP. Where the program may bind the NetBIOS datagram port (Setings/Connection/NetbiosPort,
+// 138; root or CAP_NET_BIND_SERVICE, and no Samba holding it) it listens there like a Windows machine; it
+// always also listens on Setings/Connection/MessengerPort, which needs no privilege. Every datagram goes to
+// both ports, so any two copies reach each other; a copy listening on both gets two, and the bridge's
 // duplicate guard drops the second. With a chosen Binding the sockets take that address, and broadcasts
 // come in through receivers bound to the broadcast addresses.
 class UdpMessengerTransport : public MessengerTransport {
     Q_OBJECT
 public:
-    explicit UdpMessengerTransport(Settings& settings, quint16 netbiosPort = NetbiosDatagram::kPort,
-                                   QObject* parent = nullptr);
+    explicit UdpMessengerTransport(Settings& settings, QObject* parent = nullptr);
     ~UdpMessengerTransport() override;
 
     bool Open(bool listen) override;
     void Close() override;
     void Send(const QHostAddress& to, NetbiosDatagram datagram) override;
 
-    bool ListensOnNetbiosPort() const { return m_netbios != nullptr; }
-    // The unprivileged port in use, 0 when none.
-    quint16 MessengerPort() const { return m_port; }
+    // The ports in use, 0 when none.
+    quint16 NetbiosPort() const { return m_netbios ? m_netbiosPort : 0; }
+    quint16 MessengerPort() const { return m_messenger ? m_port : 0; }
 
 private:
     QUdpSocket* Bind(const QHostAddress& address, quint16 port, bool shared);
@@ -35,7 +34,7 @@ private:
     QHostAddress LocalAddressFor(const QHostAddress& to) const;
 
     Settings& m_settings;
-    quint16 m_netbiosPort;
+    quint16 m_netbiosPort = 0;
     quint16 m_port = 0;
     QHostAddress m_binding;
     QUdpSocket* m_netbios = nullptr;

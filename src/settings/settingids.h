@@ -78,6 +78,7 @@ inline constexpr int ConnectionType = 2450;
 inline constexpr int InterceptMessenger = 1404;
 inline constexpr int MessengerPort = 2460;
 inline constexpr int UpdateAddress = 2461;
+inline constexpr int NetbiosPort = 2462;
 inline constexpr int UserGroup = 3000;
 inline constexpr int GroupExpanded = 3001;
 inline constexpr int SortType = 112;      // 4 * direction + key

@@ -285,6 +285,8 @@ void AddSoundsTrayChannelsConnection(TableBuilder& t) {
     t.Add(2460, "Setings/Connection/MessengerPort", I, 7552);
     // Base address of the update check ("http://host[:port]"); empty: no check.
     t.Add(2461, "Setings/Connection/UpdateAddress", T);
+    // Where Windows machines listen for pop-up messages; 0 leaves it alone even when it could be bound.
+    t.Add(2462, "Setings/Connection/NetbiosPort", I, 138);
 
     t.Add(2500, "Setings/Plugins/Plugin[@name=\"%s\"]", B, "False");
     t.Add(3000, QStringLiteral("Groups/Users/User[@name=\"%s\"]"), T, {}, DynamicDefault::DefaultGroup);

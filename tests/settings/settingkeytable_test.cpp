@@ -74,6 +74,7 @@ const Row kRows[] = {
     {2450, "Setings/Connection/Type", I, "0"},
     {2460, "Setings/Connection/MessengerPort", I, "7552"},
     {2461, "Setings/Connection/UpdateAddress", T, ""},
+    {2462, "Setings/Connection/NetbiosPort", I, "138"},
 };
 
 TEST(SettingsKeyTable, RowsHoldTheirPathKindAndDefault) {

@@ -31,8 +31,9 @@ PeerNetwork::PeerNetwork(int count, Mode mode, const std::vector<QByteArray>& ex
                    "</Type><UDPPort>" + QByteArray::number(m_udpPort) + "</UDPPort><TCPPort>" +
                    QByteArray::number(m_udpPort + 1) + "</TCPPort><Binding>" + peer->address.toUtf8() +
                    "</Binding><BroadcastList>" + addresses.join(QChar(7)).toUtf8() +
-                   "</BroadcastList><MulticastGroup>" + group +
-                   "</MulticastGroup></Connection></Setings></VelkChat>");
+                   "</BroadcastList><MulticastGroup>" + group + "</MulticastGroup><MessengerPort>" +
+                   QByteArray::number(m_udpPort + 1) +
+                   "</MessengerPort><NetbiosPort>0</NetbiosPort></Connection></Setings></VelkChat>");
         file.close();
 
         peer->core = std::make_unique<ChatCore>(peer->folder.path(), peer->clock);
