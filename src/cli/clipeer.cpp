@@ -34,7 +34,8 @@ QByteArray Json(const QJsonObject& object) {
 } // namespace
 
 CliPeer::CliPeer(ChatCore& core, Options options, QObject* parent)
-    : QObject(parent), m_core(core), m_options(options) {
+    : QObject(parent), m_core(core), m_options(options),
+      m_winpopup(core, options.json, [this](const QByteArray& line) { Print(line); }) {
     m_retry.setSingleShot(true);
     m_retry.setInterval(200);
     connect(&m_retry, &QTimer::timeout, this, &CliPeer::SubmitPending);
@@ -110,7 +111,8 @@ QByteArray CliPeer::HelpText() {
            "                       COMPUTER: the seven card fields\" and \"avatar COMPUTER PATH\" (the "
            "stored\n"
            "                       picture, \"-\" when none is shown)\n"
-           "  ::quit               leave the network and exit (as does the end of input)\n"
+           "  ::quit               leave the network and exit (as does the end of input)\n" +
+           CliWinpopup::HelpText() +
            "Private messages: /msg NAME TEXT, /msg NAME, NAME TEXT, /msg \"NAME WITH BLANKS\" TEXT, /msg "
            "#GROUP "
            "TEXT,\n"
@@ -456,6 +458,8 @@ void CliPeer::RunTerminalCommand(const QByteArray& command) {
             m_core.presence().InfoRequest(*user);
         else
             std::fprintf(stderr, "info: no user %s\n", rest.constData());
+    } else if (m_winpopup.Handles(word)) {
+        m_winpopup.Run(rest);
     } else if (word == "quit") {
         m_core.ExitChat();
     } else {

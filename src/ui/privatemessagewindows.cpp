@@ -13,6 +13,8 @@ PrivateMessageWindows::PrivateMessageWindows(ChatCore& core, Hooks hooks, QObjec
     connect(&messages, &PrivateMessages::sendWindowRequested, this,
             &PrivateMessageWindows::OnSendWindowRequested);
     connect(&messages, &PrivateMessages::messageReceived, this, &PrivateMessageWindows::ShowReceivedMessage);
+    connect(&m_core.messenger(), &MessengerBridge::sendWindowRequested, this,
+            &PrivateMessageWindows::OpenMessengerWindow);
     messages.sendWindowOpen = [this] {
         for (TFormMesajTrimis* window : SendWindows())
             if (window->mode() == TFormMesajTrimis::PrivateMessage)
@@ -85,6 +87,19 @@ TFormMesajTrimis* PrivateMessageWindows::OpenSendWindow(const SendWindowRequest&
         focused = m_hooks.focusedNode();
     window->FillRecipients(request.selection, request.computer, request.address, focused);
     window->SetText(request.initialText);
+    m_sendWindows.emplace_back(window);
+    connect(window, &TFormMesajTrimis::closing, this, [this, window] { Forget(window); });
+    window->show();
+    window->raise();
+    window->activateWindow();
+    window->memSendText()->setFocus();
+    return window;
+}
+
+TFormMesajTrimis* PrivateMessageWindows::OpenMessengerWindow(const QString& target) {
+    const TFormMesajTrimis::Look look = m_hooks.look ? m_hooks.look() : TFormMesajTrimis::Look{};
+    auto* window = new TFormMesajTrimis(m_core, TFormMesajTrimis::Messenger, look);
+    window->SetMessengerTarget(target);
     m_sendWindows.emplace_back(window);
     connect(window, &TFormMesajTrimis::closing, this, [this, window] { Forget(window); });
     window->show();

@@ -39,6 +39,8 @@ public:
 
     // What the core decided for a send window request.
     void OnSendWindowRequested(const SendWindowRequest& request);
+    // A new Messenger-mode send window for the target.
+    TFormMesajTrimis* OpenMessengerWindow(const QString& target);
     // A new receive window for the message.
     TFormMesajPrimit* ShowReceivedMessage(const ReceivedMessage& message);
 

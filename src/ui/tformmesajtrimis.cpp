@@ -345,9 +345,14 @@ void TFormMesajTrimis::OpenSmileyWindow() {
 // ---- Sending and closing ----------------------------------------------------------------------------------
 
 void TFormMesajTrimis::ButtonSendClick() {
-    // Messenger messages are sent by the bridge, which this window does not drive yet.
-    if (m_mode != PrivateMessage)
+    if (m_mode == Messenger) {
+        // No answer comes back: the window goes whatever became of the datagram.
+        if (Text().isEmpty())
+            return;
+        m_core.messenger().Send(m_messengerTarget, Text());
+        close();
         return;
+    }
     if (m_core.privateMessages().ButtonSendClick(Rows(), Text()))
         close();
 }

@@ -44,8 +44,9 @@ public:
     TFormMesajTrimis(ChatCore& core, Mode mode, const Look& look, QWidget* parent = nullptr);
 
     Mode mode() const { return m_mode; }
-    // The Messenger window's target computer (its caption names it).
+    // The Messenger window's target: a computer, a workgroup or "*" (its caption names it).
     void SetMessengerTarget(const QString& computer);
+    QString MessengerTarget() const { return m_messengerTarget; }
     // The rows as the core fills them for the selection (focused serves FocusedUser and FocusedGroup).
     void FillRecipients(RecipientSelection selection, const QString& computer, const QString& address,
                         const TBasicUserData* focused);

@@ -128,6 +128,10 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
             QStringLiteral("send-file.png"), [this] { SendFile1Click(); });
     AddItem(this, QStringLiteral("SendScreen1"), QStringLiteral("Trimite imagine"),
             QStringLiteral("send-picture.png"), [this] { SendScreen1Click(); });
+    AddItem(this, QStringLiteral("NetSend"), QStringLiteral("Mesaj \"Messanger/WinPopup\""), {}, [this] {
+        if (m_focused)
+            m_core.messenger().NetSendClick(m_focused->computer);
+    });
 
     QMenu* services = addMenu(QStringLiteral("Servicii"));
     services->menuAction()->setObjectName(QStringLiteral("UserServices"));
@@ -226,6 +230,11 @@ void UserMenu::BuildSelectionItems() {
             [this] { m_core.privateMessages().MesageSelClick(AltHeld()); });
     AddItem(this, QStringLiteral("MesageAll"), QStringLiteral("Mesaj la toti"), {},
             [this] { m_core.privateMessages().MesageAllClick(AltHeld()); });
+    // Pop-up messages to computers and workgroups that need not run this program.
+    AddItem(this, QStringLiteral("NetSend2"), QStringLiteral("Mesaj tuturor \"Messanger/WinPopup\""), {},
+            [this] { m_core.messenger().NetSend2Click(); });
+    AddItem(this, QStringLiteral("NetSendTo"), QStringLiteral("Mesaj \"Messanger/WinPopup\" catre ..."), {},
+            [this] { m_core.messenger().NetSendTypedClick(); });
     addSeparator();
     AddItem(this, QStringLiteral("Beeplaselectie"), QStringLiteral("Beep la selectie"),
             QStringLiteral("beep.png"),
