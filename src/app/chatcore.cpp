@@ -59,6 +59,7 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_userInfo(m_settings, m_catalogue, m_network, m_users, m_avatars, m_channels, SendToNetwork()),
       m_messenger(m_settings, clock, m_users, m_privateMessages, m_network, *this,
                   std::make_unique<UdpMessengerTransport>(m_settings)),
+      m_updateCheck(m_settings, TempDir(), *this),
       m_fileServer(
           [this](const QString& path, const QString& ip) { return m_outbox.IsOfferedTo(path, ip); }) {
     const auto ownNick = [this] { return m_network.Local().nick; };

@@ -29,6 +29,7 @@
 #include "presence/unituserlist.h"
 #include "services/notifier.h"
 #include "services/avatars.h"
+#include "services/updatecheck.h"
 #include "services/userinfo.h"
 #include "settings/settings.h"
 
@@ -100,6 +101,7 @@ public:
     Avatars& avatars() { return m_avatars; }
     UserInfo& userInfo() { return m_userInfo; }
     MessengerBridge& messenger() { return m_messenger; }
+    UpdateCheck& updateCheck() { return m_updateCheck; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
@@ -196,6 +198,7 @@ private:
     Avatars m_avatars;
     UserInfo m_userInfo;
     MessengerBridge m_messenger;
+    UpdateCheck m_updateCheck;
     // After the outbox: its threads ask the outbox until they are stopped.
     FileServer m_fileServer;
     QTimer m_timer1;

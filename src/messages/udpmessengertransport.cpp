@@ -4,7 +4,6 @@
 #include "settings/settingids.h"
 #include "settings/settings.h"
 
-#include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
@@ -12,8 +11,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcMessenger, "velk.messenger")
 
 namespace {
 
@@ -82,8 +79,6 @@ bool UdpMessengerTransport::Open(bool listen) {
             if (m_messenger && m_messenger->localAddress() == m_binding)
                 OpenBroadcastReceivers(m_port);
         }
-        qCDebug(lcMessenger) << "listening on" << (m_netbios ? m_netbiosPort : 0) << "and"
-                             << (m_messenger ? m_port : 0);
     }
     m_sender = m_netbios ? m_netbios : m_messenger;
     if (!m_sender) {

@@ -9,7 +9,6 @@
 #include "ui/velkmainform.h"
 
 #include <QMenu>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -75,9 +74,7 @@ void MainFormTray::FillPopupMenuMain() {
     menu->addSeparator();
     menu->addAction(Icon("help"), QStringLiteral("Ajutor"), form,
                     [this] { m_core.RunMainKeyAction(MainKeyAction::Help); });
-    menu->addAction(Icon("about"), QStringLiteral("Despre"), form, [form] {
-        QMessageBox::about(form, QStringLiteral("Despre"), QLatin1String(Version::kMainCaption));
-    });
+    menu->addAction(Icon("about"), QStringLiteral("Despre"), form, [form] { form->ShowAbout(); });
     menu->addSeparator();
     QAction* exit = menu->addAction(Icon("exit"), QStringLiteral("Iesire"), &m_core, &ChatCore::ExitChat);
     exit->setShortcut(QKeySequence(QStringLiteral("Alt+X")));

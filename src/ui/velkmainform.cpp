@@ -14,6 +14,7 @@
 #include "ui/mainformtray.h"
 #include "ui/privatemessagewindows.h"
 #include "ui/shellmenus.h"
+#include "ui/tformabout.h"
 #include "ui/userinfowindows.h"
 #include "ui/usertree.h"
 #include "ui/velkicons.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSplitter>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -158,11 +158,7 @@ void TVELKMainForm::CreateMainToolBar() {
     connect(help, &QAction::triggered, this, [this] { m_core.RunMainKeyAction(MainKeyAction::Help); });
     QAction* about = m_mainToolBar->addAction(Icon("about"), QStringLiteral("Despre"));
     about->setData(1);
-    connect(about, &QAction::triggered, this, [this] {
-        QMessageBox::about(this, QStringLiteral("Despre"),
-                           QStringLiteral("<b>%1</b><br>Chat pentru reteaua locala, fara server.")
-                               .arg(QLatin1String(Version::kMainCaption)));
-    });
+    connect(about, &QAction::triggered, this, &TVELKMainForm::ShowAbout);
     m_mainToolBar->addSeparator();
     QAction* exit = m_mainToolBar->addAction(Icon("exit"), QStringLiteral("Iesire"));
     exit->setToolTip(QStringLiteral("Iesire (Alt+X)"));
@@ -319,6 +315,15 @@ void TVELKMainForm::HideMainWindow() {
     // Without a taskbar button the tray is the way back, when there is one.
     if (!m_core.settings().GetBool(SettingId::ShowInTaskbar) && QSystemTrayIcon::isSystemTrayAvailable())
         hide();
+}
+
+TFormAbout* TVELKMainForm::ShowAbout() {
+    if (!m_about)
+        m_about = new TFormAbout(m_core, this);
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+    return m_about;
 }
 
 bool TVELKMainForm::UserIsLooking() const {

@@ -3,6 +3,7 @@
 #include "ui/globalhotkey.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class ChatCore;
 class ChatPageView;
@@ -17,6 +18,7 @@ class MainFormTray;
 class PrivateMessageWindows;
 class UserInfoWindows;
 class QSplitter;
+class TFormAbout;
 class QTabWidget;
 class QToolBar;
 class QWidget;
@@ -35,6 +37,9 @@ public:
     void ShowMainWindow();
     void HideMainWindow();
     bool UserIsLooking() const;
+    // The about box ("Despre"): brought forward when open, else opened.
+    TFormAbout* ShowAbout();
+    TFormAbout* About() const { return m_about; }
 
     // Settings applied at start and after changes.
     void ApplyWindowSettings();
@@ -94,6 +99,7 @@ private:
     PrivateMessageWindows* m_messageWindows = nullptr;
     DesktopShell* m_shell = nullptr;
     UserInfoWindows* m_infoWindows = nullptr;
+    QPointer<TFormAbout> m_about;
     GlobalHotKey m_hotKey;
     bool m_firstShow = true;
 };
