@@ -107,8 +107,7 @@ void TFormAbout::Ask(UpdateCheck::Question question, const QString& text) {
     connect(box, &QMessageBox::finished, check, [check, question, box](int) {
         check->Answer(question, box->clickedButton() == box->button(QMessageBox::Yes));
     });
-    m_question = box;
-    box->open();
+    Track(box);
 }
 
 void TFormAbout::ShowRefusal(const QString& text) {
@@ -119,6 +118,15 @@ void TFormAbout::ShowRefusal(const QString& text) {
     box->setObjectName(QStringLiteral("UpdateRefused"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    Track(box);
+}
+
+void TFormAbout::Track(QMessageBox* box) {
+    // Answered is gone, even before the box itself is deleted.
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (m_question == box)
+            m_question.clear();
+    });
     m_question = box;
     box->open();
 }

@@ -3,11 +3,11 @@
 #include "services/updatecheck.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 
 class ChatCore;
 class QLabel;
-class QMessageBox;
 class QPushButton;
 
 // The about box: the program's name, version and build, and the update check's button and status line.
@@ -28,6 +28,7 @@ private:
     void ShowStatus(const QString& text, QRgb colour);
     void Ask(UpdateCheck::Question question, const QString& text);
     void ShowRefusal(const QString& text);
+    void Track(QMessageBox* box);
 
     ChatCore& m_core;
     QLabel* m_labelVersion = nullptr;

@@ -326,6 +326,10 @@ TFormAbout* TVELKMainForm::ShowAbout() {
     return m_about;
 }
 
+TFormAbout* TVELKMainForm::About() const {
+    return m_about;
+}
+
 bool TVELKMainForm::UserIsLooking() const {
     return isVisible() && !isMinimized() && isActiveWindow();
 }

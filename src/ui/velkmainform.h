@@ -39,7 +39,7 @@ public:
     bool UserIsLooking() const;
     // The about box ("Despre"): brought forward when open, else opened.
     TFormAbout* ShowAbout();
-    TFormAbout* About() const { return m_about; }
+    TFormAbout* About() const;
 
     // Settings applied at start and after changes.
     void ApplyWindowSettings();

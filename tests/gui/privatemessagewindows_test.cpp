@@ -274,7 +274,7 @@ TEST_F(PmWindows, TheSendWindowOpensAtItsStoredPlaceOnTopAsSetAndKeepsItsPlace) 
     }
 }
 
-// The Messenger mode keeps its caption and limit (its sending comes with the bridge).
+// The Messenger mode keeps its caption and limit and hides the recipients.
 TEST_F(PmWindows, TheModeSetsTheCaptionTheLimitAndTheRecipientList) {
     struct Case {
         TFormMesajTrimis::Mode mode;
