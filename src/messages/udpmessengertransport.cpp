@@ -67,12 +67,12 @@ bool UdpMessengerTransport::Open(bool listen) {
                 return Bind(QHostAddress(QHostAddress::AnyIPv4), p, shared);
             return nullptr;
         };
-        // The NetBIOS port is never shared: where Samba's nmbd or another copy holds it, this one does
-        // without.
+        // Neither port is shared, like the one mailslot of a machine: where Samba's nmbd or another copy
+        // holds one, this copy does without it (a unicast datagram would reach only one of two sharers).
         if (m_netbiosPort)
             m_netbios = open(m_netbiosPort, false);
         if (m_port)
-            m_messenger = open(m_port, true);
+            m_messenger = open(m_port, false);
         if (m_binding != QHostAddress(QHostAddress::AnyIPv4)) {
             if (m_netbios && m_netbios->localAddress() == m_binding)
                 OpenBroadcastReceivers(m_netbiosPort);

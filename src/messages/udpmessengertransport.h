@@ -9,7 +9,8 @@ class Settings;
 
 // The bridge over UDP. Where the program may bind the NetBIOS datagram port (Setings/Connection/NetbiosPort,
 // 138; root or CAP_NET_BIND_SERVICE, and no Samba holding it) it listens there like a Windows machine; it
-// always also listens on Setings/Connection/MessengerPort, which needs no privilege. Every datagram goes to
+// also listens on Setings/Connection/MessengerPort, which needs no privilege, unless another copy on the
+// machine holds it (one listener per machine, like a mailslot). Every datagram goes to
 // both ports, so any two copies reach each other; a copy listening on both gets two, and the bridge's
 // duplicate guard drops the second. With a chosen Binding the sockets take that address, and broadcasts
 // come in through receivers bound to the broadcast addresses.
