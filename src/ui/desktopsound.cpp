@@ -1,5 +1,6 @@
 #include "ui/desktopsound.h"
 
+#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QThread>
 
