@@ -11,6 +11,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -113,7 +115,19 @@ TEST_F(MessengerWindows, AReceivedMessageOpensAWindowWithoutReplyButtons) {
     window->resize(420, 240);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QApplication::processEvents();
-    ASSERT_TRUE(window->grab().save(dir + "/messenger-receive.png"));
+    // No window manager draws a frame under Xvfb, so the caption, which tells this kind of message from a
+    // private one, is drawn above the window by hand.
+    const QPixmap body = window->grab();
+    const int bar = window->fontMetrics().height() + 10;
+    QPixmap shot(body.width(), body.height() + bar);
+    shot.fill(QColor(0x3c, 0x5a, 0x8c));
+    QPainter painter(&shot);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(8, 0, body.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                     window->windowTitle());
+    painter.drawPixmap(0, bar, body);
+    painter.end();
+    ASSERT_TRUE(shot.save(dir + "/messenger-receive.png"));
 }
 
 } // namespace
