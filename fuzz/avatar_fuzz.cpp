@@ -14,8 +14,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The JPEG reader is a plugin: it needs an application object to be found.
     static int argc = 1;
-    static char name[] = "avatar_fuzz";
-    static char* argv[] = {name, nullptr};
+    static char programName[] = "avatar_fuzz";
+    static char* argv[] = {programName, nullptr};
     static QCoreApplication app(argc, argv);
 
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
             total += bytes;
         }
-        if (total > input.size())
+        // A byte that is no UTF-8 becomes a three-byte replacement character, never more.
+        if (total > 3 * input.size())
             std::abort();
         const std::optional<ContactCard::Fields> again = ContactCard::Parse(ContactCard::Build(*card));
         if (!again || *again != *card)

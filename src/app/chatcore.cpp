@@ -140,6 +140,7 @@ void ChatCore::InstallNotifications() {
     connect(&m_fileOffers, &FileOffers::notification, &m_notifier,
             [this](int event) { m_notifier.PlayEventSound(event, false); });
     connect(&m_pages, &ChatPages::balloon, &m_notifier, &Notifier::ShowSystemBalloon);
+    connect(&m_renderer, &MarkupRenderer::smileySound, &m_notifier, &Notifier::PlayWave);
     connect(&m_privateMessages, &PrivateMessages::balloonRequested, &m_notifier,
             [this](const QString& title, const QString& text) {
                 m_notifier.ShowBalloon(title, text, ShellPort::BalloonIcon::Warning);

@@ -15,7 +15,9 @@ constexpr int kHideTrayIcon = 2200;
 
 DesktopShell::DesktopShell(ChatCore& core, TVELKMainForm& form, QSystemTrayIcon& trayIcon,
                            PrivateMessageWindows& windows)
-    : QObject(&form), m_core(core), m_form(form), m_trayIcon(trayIcon), m_windows(windows) {
+    : QObject(&form), m_core(core), m_form(form), m_trayIcon(trayIcon), m_windows(windows),
+      m_balloons(&trayIcon) {
+    m_balloons.SetApplicationName(QStringLiteral("VelkChat"));
     m_frameTimer.setInterval(kFrameInterval);
     connect(&m_frameTimer, &QTimer::timeout, this, &DesktopShell::NextFrame);
     m_form.installEventFilter(this);
@@ -81,15 +83,14 @@ void DesktopShell::FlashMainWindow(bool on) {
 }
 
 void DesktopShell::ShowBalloon(const QString& title, const QString& text, BalloonIcon icon, int timeoutMs) {
-    // Notification services read a little HTML in the body: a peer's text goes in escaped.
-    m_trayIcon.showMessage(
-        title, text.toHtmlEscaped(),
-        icon == BalloonIcon::Warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, timeoutMs);
+    m_balloons.Show(title, text,
+                    icon == BalloonIcon::Warning ? DesktopNotifier::Icon::Warning
+                                                 : DesktopNotifier::Icon::Information,
+                    timeoutMs);
 }
 
 void DesktopShell::HideBalloon() {
-    // A desktop notification cannot be taken back through the tray icon; it was shown with the time-out
-    // at which the core hides it, and a new one replaces it.
+    m_balloons.Hide();
 }
 
 void DesktopShell::OpenAlertWindow(const ReceivedMessage& message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/shellport.h"
+#include "ui/desktopnotifier.h"
 
 #include <QIcon>
 #include <QList>
@@ -35,6 +36,7 @@ public:
 
     bool Animating() const { return m_frameTimer.isActive(); }
     int Frame() const { return m_frame; }
+    DesktopNotifier& Balloons() { return m_balloons; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +49,7 @@ private:
     TVELKMainForm& m_form;
     QSystemTrayIcon& m_trayIcon;
     PrivateMessageWindows& m_windows;
+    DesktopNotifier m_balloons;
     QTimer m_frameTimer;
     QList<QIcon> m_frames;
     int m_frame = 0;

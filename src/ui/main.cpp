@@ -5,6 +5,8 @@
 #include "app/startup.h"
 #include "app/version.h"
 #include "settings/settingids.h"
+#include "ui/desktoplauncher.h"
+#include "ui/desktopsound.h"
 #include "ui/desktopuiport.h"
 #include "ui/velkmainform.h"
 
@@ -29,8 +31,13 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("VelkChat"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The sound and the launcher outlive the core, whose beep and launcher threads use them to the end.
+    DesktopSound sound;
+    DesktopLauncher launcher(folder);
     SystemClock clock;
     ChatCore core(folder, clock);
+    core.notifier().SetSoundPort(&sound);
+    core.notifier().SetLauncherPort(&launcher);
     TVELKMainForm mainForm(core);
     DesktopUiPort uiPort(&mainForm);
     core.SetUiPort(&uiPort);

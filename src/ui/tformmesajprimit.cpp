@@ -2,6 +2,7 @@
 
 #include "app/chatcore.h"
 #include "chat/markuprenderer.h"
+#include "services/avatars.h"
 #include "ui/chatpageview.h"
 #include "ui/taskbarbutton.h"
 #include "ui/velkicons.h"
@@ -99,6 +100,8 @@ TFormMesajPrimit::TFormMesajPrimit(ChatCore& core, const ReceivedMessage& messag
         buttons->addWidget(button);
     }
     m_panelAvatar->setVisible(privateMessage);
+    if (privateMessage)
+        LoadAvatar();
     buttons->addStretch(1);
     QPushButton* ok = AddButton("ButtonOk", QStringLiteral("&OK"));
     ok->setDefault(true);
@@ -126,6 +129,13 @@ QPushButton* TFormMesajPrimit::Button(const QString& name) const {
         if (button->objectName() == name)
             return button;
     return nullptr;
+}
+
+void TFormMesajPrimit::LoadAvatar() {
+    // A missing, blocked or unreadable picture leaves the panel empty.
+    const QString path = m_core.avatars().AvatarPath(m_message.nick, m_message.computer, true);
+    const QImage picture = path.isEmpty() ? QImage() : Avatars::Load(path, kAvatarSide);
+    m_avatarImage->setPixmap(QPixmap::fromImage(picture));
 }
 
 void TFormMesajPrimit::ShowAt(const QRect& place) {

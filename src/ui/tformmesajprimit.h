@@ -34,6 +34,7 @@ public:
     ChatPageView* htmlLitePrivat() const { return m_view; }
     QPushButton* Button(const QString& name) const;
     QFrame* PanelAvatar() const { return m_panelAvatar; }
+    QLabel* AvatarImage() const { return m_avatarImage; }
     QAction* Copy1() const { return m_copy; }
 
 Q_SIGNALS:
@@ -51,6 +52,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void LoadAvatar();
     QPushButton* AddButton(const char* name, const QString& caption);
 
     ChatCore& m_core;

@@ -1,6 +1,7 @@
 #include "presence/usergroupcommands.h"
 #include "presence/userlistmodel.h"
 #include "settings/settingids.h"
+#include "services/avatars.h"
 #include "support/peernetwork.h"
 #include "support/waitfor.h"
 #include "ui/chatpageview.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -352,6 +355,38 @@ TEST_F(PmWindows, OnlyPrivateMessagesOfferReplyQuoteChatAndTheAvatar) {
         EXPECT_TRUE(window->Button("ButtonOk")->isVisible());
         window->close();
     }
+}
+
+// The sender's stored picture fills the avatar panel; a blocked or missing one leaves it empty.
+TEST_F(PmWindows, TheAvatarPanelShowsTheSendersPictureUnlessItIsBlocked) {
+    const Sender ana = From("ana");
+    QImage picture(150, 100, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(core.avatars().SavePeerPicture(ana.nick, ana.computer, picture));
+    struct Case {
+        bool blocked;
+        bool shown;
+    };
+    for (const Case& c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.blocked);
+        core.avatars().SetBlocked(ana.nick, ana.computer, c.blocked);
+        TFormMesajPrimit* window = Receive("hi");
+        ASSERT_TRUE(window);
+        const QPixmap shown = window->AvatarImage()->pixmap();
+        EXPECT_EQ(!shown.isNull(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(shown.width(), 64); // fitted into the panel, proportions kept
+            const QColor pixel = shown.toImage().pixelColor(10, 10); // stored as JPEG: near, not equal
+            EXPECT_LE(qAbs(pixel.green() - 128) + qAbs(pixel.blue() - 128) + pixel.red(), 6);
+        }
+        window->close();
+    }
+    QFile::remove(core.avatars().PeerFile(ana.nick, ana.computer));
+    core.avatars().SetBlocked(ana.nick, ana.computer, false);
+    TFormMesajPrimit* window = Receive("no picture");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->AvatarImage()->pixmap().isNull());
+    window->close();
 }
 
 TEST_F(PmWindows, ReplyAndQuoteOpenASendWindowToTheSenderAndChatOpensThePrivateChat) {

@@ -2,6 +2,8 @@
 #include "support/peernetwork.h"
 #include "support/waitfor.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +42,30 @@ TEST(NotifierPeers, ArrivalFiresAlertAndChatLineSounds) {
     ASSERT_TRUE(WaitFor([&] { return sound.Tones().size() > tonesBefore; }));
     EXPECT_EQ(sound.Tones().back(), std::make_pair(500, 50));
     EXPECT_EQ(shell.alertWindows.size(), 1u);
+}
+
+// A peer's smiley with a sound plays that sound through the receiver's sound port.
+TEST(NotifierPeers, SmileySoundOfAChatLinePlays) {
+    FakeSound sound;
+    PeerNetwork net(2, PeerNetwork::Mode::Broadcast);
+    ASSERT_TRUE(net[0].started && net[1].started);
+    ChatCore& listener = *net[0].core;
+    listener.notifier().SetSoundPort(&sound);
+    const QString wave = listener.SoundsDir() + QStringLiteral("laugh.wav");
+    for (const QString& path : {wave, listener.SmileDir() + QStringLiteral("laugh.png")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    }
+    QFile xml(listener.SmileDir() + QStringLiteral("VELKSmile.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    xml.write("<?xml version=\"1.0\"?>\n<VELKSmile><smile file=\"laugh.png\" sound=\"laugh.wav\" "
+              "visible=\"1\">:))</smile></VELKSmile>\n");
+    xml.close();
+    listener.smileys().LoadSmileys();
+
+    net[1].network().SendDatagram("*", "TEXT0haha :))");
+    ASSERT_TRUE(WaitFor([&] { return !sound.Waves().isEmpty(); }));
+    EXPECT_EQ(sound.Waves(), QStringList{wave});
 }
 
 } // namespace
