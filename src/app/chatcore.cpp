@@ -56,8 +56,9 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_notifier(m_settings, m_catalogue, clock, m_mainTimer, m_privateMessages, m_programFolder),
       m_avatars(m_settings, m_network.Local(), m_programFolder, SendToNetwork()),
       m_userInfo(m_settings, m_catalogue, m_network, m_users, m_avatars, m_channels, SendToNetwork()),
-      m_fileServer(
-          [this](const QString& path, const QString& ip) { return m_outbox.IsOfferedTo(path, ip); }) {
+      m_language(m_settings, LangDir()), m_fileServer([this](const QString& path, const QString& ip) {
+          return m_outbox.IsOfferedTo(path, ip);
+      }) {
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
     m_pages.ownNick = ownNick;
@@ -112,6 +113,21 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     InstallFileOffers();
     InstallNotifications();
     InstallAvatars();
+    InstallLanguage();
+}
+
+void ChatCore::InstallLanguage() {
+    m_language.AddCatalogue(QStringLiteral("Resource"), QStringLiteral("100"), m_catalogue);
+    m_language.AddCatalogue(QStringLiteral("MesajPrimitForm"), QStringLiteral("300"),
+                            m_privateMessages.receiveWindowTexts());
+    m_language.AddCatalogue(QStringLiteral("MesajTrimisForm"), QStringLiteral("400"),
+                            m_privateMessages.sendWindowTexts());
+    m_language.AddCatalogue(QStringLiteral("PrimescFileForm"), QStringLiteral("500"),
+                            m_downloads.windowTexts());
+    // The mode names come from the catalogue: the tray's tip names the mode in the new language.
+    connect(&m_language, &Language::languageChanged, &m_localUser, &LocalUser::RefreshTrayHint);
+    connect(&m_language, &Language::languageChanged, &m_board, &MessageBoard::CaptionChanged);
+    connect(&m_language, &Language::languageChanged, &m_userInfo, &UserInfo::RefreshModeNames);
 }
 
 void ChatCore::InstallNotifications() {
@@ -382,7 +398,10 @@ void ChatCore::LoadSmileysAndArchive() {
 }
 
 void ChatCore::LoadLanguages() {
-    // Language list and the current language join here.
+    m_language.LoadLanguageList();
+    // Without a list the built-in texts stay: there is nothing to choose from.
+    if (m_language.Count() > 0)
+        m_language.ApplyLanguage();
 }
 
 QString ChatCore::EnsureFolderSetting(int id, const QString& fallbackName) {

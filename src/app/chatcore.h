@@ -19,6 +19,7 @@
 #include "files/outbox.h"
 #include "files/pictureoffer.h"
 #include "lang/catalogue.h"
+#include "lang/language.h"
 #include "messages/messagearchive.h"
 #include "messages/messageboard.h"
 #include "messages/privatemessages.h"
@@ -26,8 +27,8 @@
 #include "presence/localuser.h"
 #include "presence/presence.h"
 #include "presence/unituserlist.h"
-#include "services/notifier.h"
 #include "services/avatars.h"
+#include "services/notifier.h"
 #include "services/userinfo.h"
 #include "settings/settings.h"
 
@@ -98,6 +99,7 @@ public:
     Notifier& notifier() { return m_notifier; }
     Avatars& avatars() { return m_avatars; }
     UserInfo& userInfo() { return m_userInfo; }
+    Language& language() { return m_language; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
@@ -158,6 +160,7 @@ private:
     void InstallFileOffers();
     void InstallNotifications();
     void InstallAvatars();
+    void InstallLanguage();
     void StartFileServer();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
@@ -193,6 +196,7 @@ private:
     Notifier m_notifier;
     Avatars m_avatars;
     UserInfo m_userInfo;
+    Language m_language;
     // After the outbox: its threads ask the outbox until they are stopped.
     FileServer m_fileServer;
     QTimer m_timer1;

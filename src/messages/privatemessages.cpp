@@ -216,6 +216,11 @@ ReceivedMessage PrivateMessages::BuildReceivedMessage(const Sender& sender, cons
     return message;
 }
 
+void PrivateMessages::Retranslate(ReceivedMessage& message) const {
+    message.caption = ReceivedMessage::Caption(m_receiveTexts, message.kind, message.nick, message.computer);
+    message.html = ReceivedMessage::Body(m_settings, m_renderer, m_receiveTexts, message.text, message.time);
+}
+
 void PrivateMessages::ShowReceivedMessage(const Sender& sender, const QString& text, const QDateTime& time,
                                           int kind) {
     Q_EMIT messageReceived(BuildReceivedMessage(sender, text, time, kind));

@@ -3,8 +3,10 @@
 #include "app/chatcore.h"
 #include "app/mainwindowlayout.h"
 #include "app/version.h"
+#include "ui/languagebutton.h"
 #include "ui/tformarhivamesaje.h"
 #include "ui/velkicons.h"
+#include "ui/windowtexts.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -24,7 +26,8 @@ QIcon Icon(const char* name) {
 ShellMenus::ShellMenus(ChatCore& core, QWidget* window) : QObject(window), m_core(core), m_window(window) {}
 
 void ShellMenus::FillLogsMenu(QMenu* menu) {
-    menu->addAction(QStringLiteral("Deschide 'LOGS'"), m_window, [this] { m_core.ExploraLOG1(); });
+    menu->addAction(QStringLiteral("Deschide 'LOGS'"), m_window, [this] { m_core.ExploraLOG1(); })
+        ->setObjectName(QStringLiteral("ExploraLOG1"));
     menu->addAction(Icon("history"), QStringLiteral("Arhiva mesaje private"), m_window,
                     [this] { TFormArhivaMesaje::PrivateArchive1Click(m_core, m_window); })
         ->setObjectName(QStringLiteral("PrivateArchive1"));
@@ -38,10 +41,17 @@ void ShellMenus::FillLogsMenu(QMenu* menu) {
         const int kind = pages.Page(i).kind;
         menu->addAction(caption, m_window, [this, caption, kind] { m_core.OpenLog(caption, kind); });
     }
+    WindowTexts::Follow(menu);
+}
+
+void ShellMenus::Empty(QMenu* menu) {
+    menu->clear();
+    // clear() leaves the submenus of the previous opening behind: each opening would add to them.
+    qDeleteAll(menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void ShellMenus::FillModeMenu(QMenu* menu) {
-    menu->clear();
+    Empty(menu);
     LocalUser& local = m_core.localUser();
     for (int mode = 1; mode <= 3; ++mode) {
         QMenu* sub = menu->addMenu(Icon(QStringLiteral("mode%1").arg(mode - 1).toLatin1().constData()),
@@ -56,25 +66,37 @@ void ShellMenus::FillModeMenu(QMenu* menu) {
                                [this, mode, i] { m_core.localUser().ChooseRecentMessage(mode, i); });
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Editare"))->setEnabled(false); // the options window comes later
+    QAction* edit = menu->addAction(QStringLiteral("Editare"));
+    edit->setObjectName(QStringLiteral("Editare1"));
+    edit->setEnabled(false); // the options window comes later
+    WindowTexts::Follow(menu);
 }
 
 void ShellMenus::FillChannelsMenu(QMenu* menu) {
     menu->clear();
     ChannelsMenu& channels = m_core.channelsMenu();
+    int titles = 0;
     for (const ChannelsMenu::Item& item : channels.ToolCanalePopup()) {
         switch (item.kind) {
-        case ChannelsMenu::Item::NewChannel:
-            menu->addAction(item.caption, m_window,
-                            [this, caption = item.caption] { m_core.channelsMenu().CanalNou(caption); });
+        // The prompts are labelled with the item's caption as shown, in the language in force.
+        case ChannelsMenu::Item::NewChannel: {
+            QAction* action = menu->addAction(item.caption);
+            action->setObjectName(QStringLiteral("Canalnou1"));
+            connect(action, &QAction::triggered, m_window,
+                    [this, action] { m_core.channelsMenu().CanalNou(action->text()); });
             break;
-        case ChannelsMenu::Item::NewPasswordChannel:
-            menu->addAction(item.caption, m_window, [this, caption = item.caption] {
-                m_core.channelsMenu().NewChannelPassClick(caption);
-            });
+        }
+        case ChannelsMenu::Item::NewPasswordChannel: {
+            QAction* action = menu->addAction(item.caption);
+            action->setObjectName(QStringLiteral("NewChannelPass"));
+            connect(action, &QAction::triggered, m_window,
+                    [this, action] { m_core.channelsMenu().NewChannelPassClick(action->text()); });
             break;
+        }
         case ChannelsMenu::Item::Title:
-            menu->addSection(item.caption);
+            // The active channels' title, then the favourites'.
+            menu->addSection(item.caption)
+                ->setObjectName(++titles == 1 ? QStringLiteral("TitleChnl2") : QStringLiteral("TitleChnl3"));
             break;
         case ChannelsMenu::Item::Channel:
             menu->addAction(Icon(item.passwordIcon ? "page-password" : "page-channel"), item.caption,
@@ -84,28 +106,40 @@ void ShellMenus::FillChannelsMenu(QMenu* menu) {
             break;
         }
     }
+    WindowTexts::Follow(menu);
 }
 
 void ShellMenus::FillNickMenu(QMenu* menu) {
     menu->clear();
     LocalUser& local = m_core.localUser();
-    menu->addSection(QStringLiteral("Nume"));
+    menu->addSection(QStringLiteral("Nume"))->setObjectName(QStringLiteral("TitlePopupNick1"));
     menu->addAction(QStringLiteral("Nume Computer"), m_window,
-                    [this] { m_core.localUser().SetNick(LocalUser::FromComputer, QString()); });
+                    [this] { m_core.localUser().SetNick(LocalUser::FromComputer, QString()); })
+        ->setObjectName(QStringLiteral("NickComputer"));
     menu->addAction(QStringLiteral("Nume Logon"), m_window,
-                    [this] { m_core.localUser().SetNick(LocalUser::FromLogon, QString()); });
+                    [this] { m_core.localUser().SetNick(LocalUser::FromLogon, QString()); })
+        ->setObjectName(QStringLiteral("NickLogon"));
     menu->addSeparator();
     for (const QString& nick : local.NickList())
         menu->addAction(nick, m_window,
                         [this, nick] { m_core.localUser().SetNick(LocalUser::FromList, nick); });
-    menu->addAction(QStringLiteral("Nume nou..."), m_window, [this] {
-        bool ok = false;
-        const QString nick =
-            QInputDialog::getText(m_window, QLatin1String(Version::kDialogTitle), QStringLiteral("Nume"),
-                                  QLineEdit::Normal, m_core.localUser().Nick(), &ok);
-        if (ok)
-            m_core.localUser().SetNick(LocalUser::FromList, nick);
-    });
+    menu->addAction(QStringLiteral("Nume nou..."), m_window,
+                    [this] {
+                        bool ok = false;
+                        const QString label = WindowTexts::Text(m_window, QStringLiteral("NickNew.Hint"),
+                                                                QStringLiteral("Nume"));
+                        const QString nick =
+                            QInputDialog::getText(m_window, QLatin1String(Version::kDialogTitle), label,
+                                                  QLineEdit::Normal, m_core.localUser().Nick(), &ok);
+                        if (ok)
+                            m_core.localUser().SetNick(LocalUser::FromList, nick);
+                    })
+        ->setObjectName(QStringLiteral("NickNew"));
+    WindowTexts::Follow(menu);
+}
+
+void ShellMenus::FillLanguageMenu(QMenu* menu) {
+    LanguageButton::FillMenu(menu, m_core.language());
 }
 
 void ShellMenus::FillToolsMenu(QMenu* menu) {

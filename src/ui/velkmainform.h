@@ -22,6 +22,7 @@ class QToolBar;
 class QWidget;
 class ShellMenus;
 class UserTree;
+class WindowTexts;
 
 // The main window. It shows what the core decides and forwards the user's requests to it. It builds its
 // areas and joins the parts that serve them: the input side, the pages, the arrangement, the tray and
@@ -58,6 +59,8 @@ public:
     QTabWidget* PageControlLista() const { return m_pageControlLista; }
     QTabWidget* PageControlInbox() const { return m_pageControlInbox; }
     FileLists* Files() const { return m_fileLists; }
+    WindowTexts* Texts() const { return m_texts; }
+    void ShowAbout();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,6 +73,7 @@ private:
     void CreateListPanel();
     void ApplicationHotKeyHotKey();
     void CreateMessageWindows();
+    void Relabelled();
 
     ChatCore& m_core;
     ShellMenus* m_menus = nullptr;
@@ -94,6 +98,7 @@ private:
     PrivateMessageWindows* m_messageWindows = nullptr;
     DesktopShell* m_shell = nullptr;
     UserInfoWindows* m_infoWindows = nullptr;
+    WindowTexts* m_texts = nullptr;
     GlobalHotKey m_hotKey;
     bool m_firstShow = true;
 };
