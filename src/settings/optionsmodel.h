@@ -54,6 +54,7 @@ public:
     bool SetInt(int id, int value) { return SetValue(id, QString::number(value)).ok; }
     bool SetBool(int id, bool value);
 
+    ChatCore& core() const { return m_core; }
     OptionLists& lists() { return m_lists; }
     const OptionLists& lists() const { return m_lists; }
 

@@ -65,7 +65,7 @@ void MainFormTray::FillPopupMenuMain() {
     QMenu* mods = menu->addMenu(MainWindowLayout::ModeMenuCaption(m_core.localUser().ModeMessage()));
     m_menus.FillModeMenu(mods);
     menu->addSeparator();
-    menu->addAction(Icon("options"), QStringLiteral("Optiuni"))->setEnabled(false);
+    menu->addAction(Icon("options"), QStringLiteral("Optiuni"), form, [this] { m_core.OpenOptions(0); });
     menu->addSeparator();
     m_menus.FillLogsMenu(menu->addMenu(QStringLiteral("Loguri")));
     menu->addAction(QStringLiteral("Deschide 'INBOX'"), form,

@@ -56,7 +56,8 @@ void ShellMenus::FillModeMenu(QMenu* menu) {
                                [this, mode, i] { m_core.localUser().ChooseRecentMessage(mode, i); });
     }
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Editare"))->setEnabled(false); // the options window comes later
+    // The options window at the mode messages.
+    menu->addAction(QStringLiteral("Editare"), m_window, [this] { m_core.OpenOptions(1); });
 }
 
 void ShellMenus::FillChannelsMenu(QMenu* menu) {

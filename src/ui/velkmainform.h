@@ -21,6 +21,7 @@ class QTabWidget;
 class QToolBar;
 class QWidget;
 class ShellMenus;
+class TFormOptiuni;
 class UserTree;
 
 // The main window. It shows what the core decides and forwards the user's requests to it. It builds its
@@ -58,6 +59,10 @@ public:
     QTabWidget* PageControlLista() const { return m_pageControlLista; }
     QTabWidget* PageControlInbox() const { return m_pageControlInbox; }
     FileLists* Files() const { return m_fileLists; }
+    GlobalHotKey& HotKey() { return m_hotKey; }
+    // The one options window, made when first opened.
+    void OpenOptions(int selector);
+    TFormOptiuni* OptionsWindow() const { return m_options; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,6 +99,7 @@ private:
     PrivateMessageWindows* m_messageWindows = nullptr;
     DesktopShell* m_shell = nullptr;
     UserInfoWindows* m_infoWindows = nullptr;
+    TFormOptiuni* m_options = nullptr;
     GlobalHotKey m_hotKey;
     bool m_firstShow = true;
 };
