@@ -47,7 +47,6 @@ OptionsDownloadPage::OptionsDownloadPage(OptionsModel& options, QWidget* parent)
                                      QStringLiteral("Un director pentru fiecare expeditor"),
                                      QStringLiteral("Ascunde fereastra si descarca singur")},
                                     kMisc1);
-    misc->setFlat(true);
     downloadsLayout->addWidget(misc);
     row->addWidget(downloads, 3);
 
@@ -59,7 +58,6 @@ OptionsDownloadPage::OptionsDownloadPage(OptionsModel& options, QWidget* parent)
                       {QStringLiteral("Inchide fereastra"), QStringLiteral("Deschide directorul"),
                        QStringLiteral("Scoate fisierul din INBOX"), QStringLiteral("Deschide fisierul")},
                       kAfter1);
-    afterItems->setFlat(true);
     afterLayout->addWidget(afterItems);
     afterLayout->addStretch();
     row->addWidget(after, 2);

@@ -71,7 +71,6 @@ OptionsFiltersPage::OptionsFiltersPage(OptionsModel& options, QWidget* parent)
                       {QStringLiteral("#Main"), QStringLiteral("Chat privat"), QStringLiteral("Canale"),
                        QStringLiteral("Mesaje private"), QStringLiteral("Board")},
                       SettingId::FilterActive1);
-    places->setFlat(true);
     activeLayout->addWidget(places);
     auto* right = new QVBoxLayout;
     right->addWidget(active);

@@ -109,7 +109,6 @@ QWidget* OptionsMessagesPage::BuildOptions() {
                                           {QStringLiteral("Mesaje normale"), QStringLiteral("Mesaje private"),
                                            QStringLiteral("Mesaje de sistem"), QStringLiteral("Beep-uri")},
                                           kBringToFront1);
-    frontItems->setFlat(true);
     frontLayout->addWidget(frontItems);
     right->addWidget(front);
     right->addStretch();
@@ -170,7 +169,6 @@ QWidget* OptionsMessagesPage::BuildLogs() {
                                        {QStringLiteral("#Main"), QStringLiteral("Chat privat"),
                                         QStringLiteral("Canale"), QStringLiteral("Mesaje private")},
                                        SettingId::CreateLog1);
-    created->setFlat(true);
     kindsLayout->addWidget(created);
     row->addWidget(kinds, 1);
 
@@ -180,7 +178,6 @@ QWidget* OptionsMessagesPage::BuildLogs() {
         options, "CGLogOpt", QString(),
         {QStringLiteral("Un director pentru fiecare luna"), QStringLiteral("Fisier nou peste marimea:")},
         SettingId::LogOption1);
-    optionItems->setFlat(true);
     optionsLayout->addWidget(optionItems);
     optionsLayout->addWidget(NewSpin(options, "SpinLogSize", SettingId::LogSize, QStringLiteral(" KB")));
     optionsLayout->addStretch();

@@ -41,7 +41,6 @@ QWidget* OptionsModesPage::BuildOptions() {
     QGroupBox* remember =
         NewCheckGroup(misc, "CGModuriMisc", QString(),
                       {QStringLiteral("Pastreaza modul si mesajul la repornire")}, SettingId::RememberMode);
-    remember->setFlat(true);
     miscLayout->addWidget(remember);
     layout->addWidget(misc);
 
@@ -56,7 +55,6 @@ QWidget* OptionsModesPage::BuildOptions() {
         groupLayout->setContentsMargins(0, 0, 0, 0);
         QGroupBox* list =
             NewCheckGroup(group, kModeLists[mode - 1], QString(), options, kModeOption + 10 * mode);
-        list->setFlat(true);
         groupLayout->addWidget(list);
         groupLayout->addStretch();
         modes->addWidget(group);

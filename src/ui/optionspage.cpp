@@ -54,6 +54,11 @@ QLabel* OptionsPage::NewLabel(QWidget* parent, const char* name, const QString& 
 QGroupBox* OptionsPage::NewGroup(QWidget* parent, const char* name, const QString& title) {
     auto* group = new QGroupBox(title, parent);
     group->setObjectName(QLatin1String(name));
+    // Without a title it only holds its boxes, under a titled group or on the page: no frame of its own.
+    if (title.isEmpty()) {
+        group->setFlat(true);
+        group->setStyleSheet(QStringLiteral("QGroupBox { border: 0; margin: 0; padding: 0; }"));
+    }
     return group;
 }
 
@@ -73,6 +78,7 @@ QSpinBox* OptionsPage::NewSpin(QWidget* parent, const char* name, int id, const 
     auto* spin = new QSpinBox(parent);
     spin->setObjectName(QLatin1String(name));
     spin->setSuffix(suffix);
+    spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (const OptionRules::Rule* rule = OptionRules::Find(id)) {
         spin->setRange(rule->min, rule->max);
         spin->setSingleStep(rule->step);

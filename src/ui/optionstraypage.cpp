@@ -71,7 +71,6 @@ OptionsTrayPage::OptionsTrayPage(OptionsModel& options, QWidget* parent)
     auto* trayLayout = new QVBoxLayout(tray);
     trayLayout->setContentsMargins(0, 0, 0, 0);
     QGroupBox* events = NewGroup(tray, "CGIconAlerta", QString());
-    events->setFlat(true);
     auto* grid = new QGridLayout(events);
     grid->setVerticalSpacing(1);
     for (int n = 0; n < 17; ++n) {

@@ -444,6 +444,9 @@ TEST_F(OptionsWindow, Screenshots) {
         GTEST_SKIP() << "VELK_SCREENSHOT_DIR not set";
     core.notifier().AddToAlerts("ana");
     core.localUser().SetNick(LocalUser::FromList, "Ana");
+    core.localUser().NewModeMessage(2, "La telefon, revin imediat");
+    core.localUser().NewModeMessage(3, "Plecat la masa");
+    core.localUser().NewModeMessage(1, "Salut!");
     TFormOptiuni window(core);
     window.ShowPage(0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
