@@ -127,7 +127,23 @@ void TFormOptiuni::RefreshDerivedTexts() {
 }
 
 void TFormOptiuni::ShowPage(int selector) {
-    Read();
+    if (!isVisible()) {
+        Read();
+    } else if (selector == SelectAlerts) {
+        // A user added to the alerts while the window is open joins the list being edited.
+        m_alerts->Write();
+        const OnlineAlerts& alerts = m_core.notifier().alerts();
+        OptionLists& lists = m_model.lists();
+        for (int i = 0; i < alerts.Count(); ++i) {
+            const QString name = alerts.Item(i, OnlineAlerts::User);
+            bool listed = false;
+            for (int j = 0; j < lists.AlertCount() && !listed; ++j)
+                listed = lists.AlertItem(j, OnlineAlerts::User) == name;
+            if (!listed)
+                lists.AddAlert(name);
+        }
+        m_alerts->Read();
+    }
     switch (selector) {
     case SelectModeMessages:
         m_pages->setCurrentWidget(m_modes);

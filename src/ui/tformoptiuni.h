@@ -31,7 +31,8 @@ public:
 
     explicit TFormOptiuni(ChatCore& core, TVELKMainForm* form = nullptr, QWidget* parent = nullptr);
 
-    // Reads the values, opens the page of the selector and brings the window forward in its normal state.
+    // Opens the page of the selector and brings the window forward in its normal state. A hidden window
+    // reads every value first; an open one keeps what is being edited (only a new alert is taken in).
     void ShowPage(int selector);
     void ButtonApplyClick();
     void ButtonOKClick();

@@ -104,7 +104,15 @@ TEST_F(OptionsWindow, EveryCommandOpensTheOneWindowAtItsPage) {
     ASSERT_NE(window->Alerts()->Users()->currentItem(), nullptr);
     EXPECT_EQ(window->Alerts()->Users()->currentItem()->text(), "dan");
 
-    // The toolbar button and the keys.
+    // Opened again while open: what is being edited stays.
+    window->ShowPage(0);
+    auto* magnet = window->findChild<QCheckBox*>("CBMagnet");
+    const bool stored = magnet->isChecked();
+    magnet->setChecked(!stored);
+    core.OpenOptions(3);
+    EXPECT_EQ(magnet->isChecked(), !stored);
+
+    // The toolbar button; closed, the window reads afresh.
     window->close();
     for (QAction* action : form.MainToolBar()->actions())
         if (action->text() == "Optiuni") {
@@ -113,6 +121,7 @@ TEST_F(OptionsWindow, EveryCommandOpensTheOneWindowAtItsPage) {
         }
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Pages()->currentWidget(), window->General());
+    EXPECT_EQ(magnet->isChecked(), stored);
 }
 
 TEST_F(OptionsWindow, ControlsOfEveryPageReachTheirKeysOnApplyAndNotOnCancel) {
