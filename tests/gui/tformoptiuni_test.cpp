@@ -6,6 +6,7 @@
 #include "support/waitfor.h"
 #include "ui/chatpageview.h"
 #include "ui/colourbutton.h"
+#include "ui/inputbox.h"
 #include "ui/mainformtray.h"
 #include "ui/optionsalertspage.h"
 #include "ui/optionschannelspage.h"
@@ -122,6 +123,10 @@ TEST_F(OptionsWindow, EveryCommandOpensTheOneWindowAtItsPage) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->Pages()->currentWidget(), window->General());
     EXPECT_EQ(magnet->isChecked(), stored);
+    // Ctrl+P from the main window.
+    window->close();
+    QTest::keyClick(form.Memo1(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(OptionsWindow, ControlsOfEveryPageReachTheirKeysOnApplyAndNotOnCancel) {
