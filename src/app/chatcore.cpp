@@ -145,6 +145,7 @@ void ChatCore::InstallNotifications() {
             [this](const QString& title, const QString& text) {
                 m_notifier.ShowBalloon(title, text, ShellPort::BalloonIcon::Warning);
             });
+    connect(&m_notifier, &Notifier::alertsEditRequested, this, [this] { OpenOptions(2); });
     m_settings.SetGatherer(Settings::GatherStep::OnlineAlerts,
                            [this](Settings&) { m_notifier.alerts().Store(); });
 }
@@ -282,6 +283,9 @@ bool ChatCore::RunMainKeyAction(MainKeyAction action) {
         return true;
     case MainKeyAction::Help:
         OpenDocument(HelpFile());
+        return true;
+    case MainKeyAction::Options:
+        OpenOptions(0);
         return true;
     case MainKeyAction::RescanNetwork:
         Q_EMIT m_commandLine.networkRescanRequested();

@@ -103,6 +103,8 @@ public:
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
+    // Every command that opens the options window: 0 General, 1 mode messages, 2 online alerts, 3 filters.
+    void OpenOptions(int selector) { Q_EMIT optionsRequested(selector); }
     // "Mesaj nou" on a mode's menu: asks for the text, starting from the mode's latest message.
     void NewModeMessageClick(int mode);
     // The log of a page of that caption and kind (this month's when logs go by month), and the log folder
@@ -141,6 +143,7 @@ Q_SIGNALS:
     void networkStartFailed(const QString& message);
     // The settings are read: the windows apply their geometry, layout and options.
     void windowSettingsLoaded();
+    void optionsRequested(int selector);
 
 private:
     void CreateFolders();

@@ -34,7 +34,8 @@ QByteArray Json(const QJsonObject& object) {
 } // namespace
 
 CliPeer::CliPeer(ChatCore& core, Options options, QObject* parent)
-    : QObject(parent), m_core(core), m_options(options) {
+    : QObject(parent), m_core(core), m_options(options),
+      m_settingsCommands(core, options.json, [this](const QByteArray& line) { Print(line); }) {
     m_retry.setSingleShot(true);
     m_retry.setInterval(200);
     connect(&m_retry, &QTimer::timeout, this, &CliPeer::SubmitPending);
@@ -110,7 +111,8 @@ QByteArray CliPeer::HelpText() {
            "                       COMPUTER: the seven card fields\" and \"avatar COMPUTER PATH\" (the "
            "stored\n"
            "                       picture, \"-\" when none is shown)\n"
-           "  ::quit               leave the network and exit (as does the end of input)\n"
+           "  ::quit               leave the network and exit (as does the end of input)\n" +
+           CliSettings::HelpText() +
            "Private messages: /msg NAME TEXT, /msg NAME, NAME TEXT, /msg \"NAME WITH BLANKS\" TEXT, /msg "
            "#GROUP "
            "TEXT,\n"
@@ -434,6 +436,8 @@ void CliPeer::RunTerminalCommand(const QByteArray& command) {
         ListInbox();
     } else if (word == "outbox") {
         ListOutbox();
+    } else if (m_settingsCommands.Handles(word, rest)) {
+        m_settingsCommands.Run(word, rest);
     } else if (word == "get" && !rest.isEmpty()) {
         Get(rest);
     } else if ((word == "pause" || word == "resume" || word == "speed") && !rest.isEmpty()) {

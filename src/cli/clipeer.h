@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/uiport.h"
+#include "cli/clisettings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -76,6 +77,7 @@ private:
 
     ChatCore& m_core;
     Options m_options;
+    CliSettings m_settingsCommands;
     QStringList m_pending; // lines held back by the send guard, in order
     QTimer m_retry;
     bool m_exitWhenSent = false;

@@ -67,10 +67,10 @@ void MainFormTray::FillPopupMenuMain() {
     QMenu* mods = menu->addMenu(MainWindowLayout::ModeMenuCaption(m_core.localUser().ModeMessage()));
     m_menus.FillModeMenu(mods);
     menu->addSeparator();
-    QAction* options = menu->addAction(Icon("options"), QStringLiteral("Optiuni"));
+    QAction* options =
+        menu->addAction(Icon("options"), QStringLiteral("Optiuni"), form, [this] { m_core.OpenOptions(0); });
     options->setObjectName(QStringLiteral("Optiuni2"));
-    options->setEnabled(false);
-    // Until the options window has its language button, the languages are chosen here.
+    // The languages also from the tray: two clicks to another language.
     QMenu* languages = menu->addMenu(QStringLiteral("Limba"));
     languages->setObjectName(QStringLiteral("MenuLanguage"));
     m_menus.FillLanguageMenu(languages);

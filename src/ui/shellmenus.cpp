@@ -66,9 +66,9 @@ void ShellMenus::FillModeMenu(QMenu* menu) {
                                [this, mode, i] { m_core.localUser().ChooseRecentMessage(mode, i); });
     }
     menu->addSeparator();
-    QAction* edit = menu->addAction(QStringLiteral("Editare"));
+    // The options window at the mode messages.
+    QAction* edit = menu->addAction(QStringLiteral("Editare"), m_window, [this] { m_core.OpenOptions(1); });
     edit->setObjectName(QStringLiteral("Editare1"));
-    edit->setEnabled(false); // the options window comes later
     WindowTexts::Follow(menu);
 }
 

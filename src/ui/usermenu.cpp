@@ -173,7 +173,9 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
     filters->addSeparator();
     AddItem(filters, QStringLiteral("FilterStop"), QStringLiteral("Stop filtru"), {},
             onFocused(&UnitUserList::FilterStop));
-    AddLater(filters, QStringLiteral("FilterShow"), QStringLiteral("Arata filtrele"));
+    // The options window at the filters.
+    AddItem(filters, QStringLiteral("FilterShow"), QStringLiteral("Arata filtrele"), {},
+            [this] { m_core.OpenOptions(3); });
 
     addSeparator();
     AddItem(this, QStringLiteral("Ping1"), QStringLiteral("Ping"), QStringLiteral("ping.png"), [this] {

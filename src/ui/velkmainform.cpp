@@ -14,6 +14,7 @@
 #include "ui/mainformtray.h"
 #include "ui/privatemessagewindows.h"
 #include "ui/shellmenus.h"
+#include "ui/tformoptiuni.h"
 #include "ui/userinfowindows.h"
 #include "ui/usertree.h"
 #include "ui/velkicons.h"
@@ -82,6 +83,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     m_shell = new DesktopShell(m_core, *this, *m_tray->TrayIcon(), *m_messageWindows);
 
     connect(&m_core, &ChatCore::exitRequested, this, [this] { close(); });
+    connect(&m_core, &ChatCore::optionsRequested, this, &TVELKMainForm::OpenOptions);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             m_core.ApplicationEvents1Activate();
@@ -175,8 +177,8 @@ void TVELKMainForm::CreateMainToolBar() {
     QAction* optiuni = m_mainToolBar->addAction(Icon("options"), QStringLiteral("Optiuni"));
     optiuni->setObjectName(QStringLiteral("ToolOptiuni"));
     optiuni->setToolTip(QStringLiteral("Optiuni (Ctrl+P)"));
-    optiuni->setEnabled(false); // the options window comes later
     optiuni->setData(0);
+    connect(optiuni, &QAction::triggered, this, [this] { m_core.OpenOptions(TFormOptiuni::SelectGeneral); });
     m_mainToolBar->addSeparator();
     QAction* help = m_mainToolBar->addAction(Icon("help"), QStringLiteral("Ajutor"));
     help->setObjectName(QStringLiteral("ToolHelp"));
@@ -290,6 +292,12 @@ void TVELKMainForm::CreateMessageWindows() {
     m_messageWindows = new PrivateMessageWindows(m_core, std::move(hooks), this);
     m_infoWindows = new UserInfoWindows(
         m_core, [this] { ShowMainWindow(); }, this);
+}
+
+void TVELKMainForm::OpenOptions(int selector) {
+    if (!m_options)
+        m_options = new TFormOptiuni(m_core, this, this);
+    m_options->ShowPage(selector);
 }
 
 InputBox* TVELKMainForm::Memo1() const {

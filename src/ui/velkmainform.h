@@ -21,6 +21,7 @@ class QTabWidget;
 class QToolBar;
 class QWidget;
 class ShellMenus;
+class TFormOptiuni;
 class UserTree;
 class WindowTexts;
 
@@ -61,6 +62,10 @@ public:
     FileLists* Files() const { return m_fileLists; }
     WindowTexts* Texts() const { return m_texts; }
     void ShowAbout();
+    GlobalHotKey& HotKey() { return m_hotKey; }
+    // The one options window, made when first opened.
+    void OpenOptions(int selector);
+    TFormOptiuni* OptionsWindow() const { return m_options; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -99,6 +104,7 @@ private:
     DesktopShell* m_shell = nullptr;
     UserInfoWindows* m_infoWindows = nullptr;
     WindowTexts* m_texts = nullptr;
+    TFormOptiuni* m_options = nullptr;
     GlobalHotKey m_hotKey;
     bool m_firstShow = true;
 };
