@@ -107,7 +107,9 @@ TFormOptiuni::TFormOptiuni(ChatCore& core, TVELKMainForm* form, QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &TFormOptiuni::ButtonOKClick);
     connect(cancel, &QPushButton::clicked, this, &TFormOptiuni::ButtonCancelClick);
     connect(apply, &QPushButton::clicked, this, &TFormOptiuni::ButtonApplyClick);
-    new WindowTexts(m_core.language(), {QStringLiteral("OptionsForm")}, this);
+    auto* texts = new WindowTexts(m_core.language(), {QStringLiteral("OptionsForm")}, this);
+    connect(texts, &WindowTexts::relabelled, this, &TFormOptiuni::RefreshDerivedTexts);
+    RefreshDerivedTexts();
 
     Settings& settings = m_core.settings();
     if (settings.GetBool(SettingId::Alwaysontop))
