@@ -23,6 +23,9 @@
 #include "messages/messageboard.h"
 #include "messages/privatemessages.h"
 #include "net/network.h"
+#include "plugins/headlesswindow.h"
+#include "plugins/plugincommands.h"
+#include "plugins/pluginlist.h"
 #include "presence/localuser.h"
 #include "presence/presence.h"
 #include "presence/unituserlist.h"
@@ -98,6 +101,10 @@ public:
     Notifier& notifier() { return m_notifier; }
     Avatars& avatars() { return m_avatars; }
     UserInfo& userInfo() { return m_userInfo; }
+    PluginList& plugins() { return m_plugins; }
+    // The windows plugin commands act on; nullptr: the headless stand-in (terminal peer, tests).
+    void SetPluginWindow(PluginWindowPort* window);
+    HeadlessWindow& headlessWindow() { return m_headlessWindow; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
@@ -207,4 +214,8 @@ private:
     bool m_networkStarted = false;
     bool m_shutDown = false;
     UiPort* m_uiPort = nullptr;
+    HeadlessWindow m_headlessWindow;
+    PluginCommands m_pluginCommands;
+    // Last: gone first, so no plugin command finds a part already destroyed.
+    PluginList m_plugins;
 };
