@@ -72,6 +72,10 @@ void MainFormTray::FillPopupMenuMain() {
                     [this] { m_core.OpenDocument(m_core.InboxDir()); });
     menu->addSeparator();
     m_menus.FillToolsMenu(menu->addMenu(QStringLiteral("Tools")));
+    QMenu* plugins = menu->addMenu(Icon("plugins"), QStringLiteral("Extensii"));
+    plugins->setObjectName(QStringLiteral("PluginsMenu"));
+    m_menus.FillPluginsMenu(plugins);
+    connect(plugins, &QMenu::aboutToShow, plugins, [this, plugins] { m_menus.FillPluginsMenu(plugins); });
     menu->addSeparator();
     menu->addAction(Icon("help"), QStringLiteral("Ajutor"), form,
                     [this] { m_core.RunMainKeyAction(MainKeyAction::Help); });

@@ -18,6 +18,11 @@ public:
     void FillNickMenu(QMenu* menu);
     void FillLogsMenu(QMenu* menu);
     void FillToolsMenu(QMenu* menu);
+    // One item per plugin (its name when loaded, else its file name; ticked when loaded) choosing it
+    // configures it, then the Plugins page.
+    void FillPluginsMenu(QMenu* menu);
+    // The Plugins page in its own window.
+    void ShowPluginsDialog();
 
 private:
     ChatCore& m_core;

@@ -12,6 +12,7 @@
 #include "ui/mainformkeys.h"
 #include "ui/mainformpages.h"
 #include "ui/mainformtray.h"
+#include "ui/pluginwindow.h"
 #include "ui/privatemessagewindows.h"
 #include "ui/shellmenus.h"
 #include "ui/userinfowindows.h"
@@ -79,6 +80,8 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     connect(m_input, &MainFormInput::popupMenuWanted, m_tray, &MainFormTray::PopupAt);
     CreateMessageWindows();
     m_shell = new DesktopShell(m_core, *this, *m_tray->TrayIcon(), *m_messageWindows);
+    m_pluginWindow = std::make_unique<PluginWindow>(*this);
+    m_core.SetPluginWindow(m_pluginWindow.get());
 
     connect(&m_core, &ChatCore::exitRequested, this, [this] { close(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -107,6 +110,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
 }
 
 TVELKMainForm::~TVELKMainForm() {
+    m_core.SetPluginWindow(nullptr);
     // The notifier goes back to its silent shell before the windows the shell opens are gone.
     delete m_shell;
     delete m_messageWindows;
@@ -145,9 +149,9 @@ void TVELKMainForm::CreateMainToolBar() {
     m_mainToolBar->addSeparator();
     menuButton("channels", QStringLiteral("Canale"), &ShellMenus::FillChannelsMenu);
     m_mainToolBar->addSeparator();
-    QAction* plugin = m_mainToolBar->addAction(Icon("plugins"), QStringLiteral("Extensii"));
+    // Hidden once the plugins are loaded, as always; the popup menu carries the same submenu.
+    QAction* plugin = menuButton("plugins", QStringLiteral("Extensii"), &ShellMenus::FillPluginsMenu);
     plugin->setVisible(false);
-    plugin->setData(0);
     QAction* optiuni = m_mainToolBar->addAction(Icon("options"), QStringLiteral("Optiuni"));
     optiuni->setToolTip(QStringLiteral("Optiuni (Ctrl+P)"));
     optiuni->setEnabled(false); // the options window comes later
