@@ -69,7 +69,7 @@ TEST(PluginEvents, EachEventCarriesItsRecordInTheRecordsOrder) {
         {anca, "COMD/CONECT1", {"40105|Anca|PC1|127.0.0.9|ana|||(null)"}},
         {anca, "COMD/DECNCT1", {"40106|Anca|PC1|127.0.0.9|ana|||(null)"}},
         {anca,
-         "BORD" + BoardPayload::BuildTransfer({"Bob", "PC2", "01.04.2026 09:00:00", "de la Bob"}),
+         BoardPayload::BuildTransfer({"Bob", "PC2", "01.04.2026 09:00:00", "de la Bob"}),
          {"40605|Anca|PC1|127.0.0.9|ana|||de la Bob"}},
         // Reports on a file we offered: its path while the file is there, else its name.
         {anca,
@@ -84,7 +84,7 @@ TEST(PluginEvents, EachEventCarriesItsRecordInTheRecordsOrder) {
     for (const Step& step : steps) {
         probe.Clear();
         peers.Dispatch(step.sender, step.payload);
-        EXPECT_EQ(probe.Lines(), step.lines) << step.payload.constData();
+        EXPECT_EQ(probe.Lines(), step.lines) << step.payload.constData() << "\n" << probe.Log().toStdString();
     }
 
     // What the local user starts, and the sweep of users that stopped answering.

@@ -9,12 +9,6 @@
 #include <QStringList>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <ostream>
-
-// Failures show texts, not their bytes.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 // The libraries the tests load: the fixtures, and the samples the build put into the program folder.
 inline QString FixtureLibrary(const char* name) {
