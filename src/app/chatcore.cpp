@@ -315,7 +315,12 @@ void ChatCore::InstallGatherers() {
     });
 }
 
-ChatCore::~ChatCore() = default;
+ChatCore::~ChatCore() {
+    // The plugin list goes first; a part raising an event while it goes must not reach it.
+    for (QObject* source : std::initializer_list<QObject*>{&m_network.dispatcher(), &m_pages, &m_presence,
+                                                           &m_privateMessages, &m_fileOffers, &m_board})
+        source->disconnect(this);
+}
 
 void ChatCore::FormCreate() {
     // The salts' random source seeds itself from the system; nothing to seed here.
