@@ -56,9 +56,10 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_notifier(m_settings, m_catalogue, clock, m_mainTimer, m_privateMessages, m_programFolder),
       m_avatars(m_settings, m_network.Local(), m_programFolder, SendToNetwork()),
       m_userInfo(m_settings, m_catalogue, m_network, m_users, m_avatars, m_channels, SendToNetwork()),
-      m_language(m_settings, LangDir()), m_fileServer([this](const QString& path, const QString& ip) {
-          return m_outbox.IsOfferedTo(path, ip);
-      }) {
+      m_language(m_settings, LangDir()),
+      m_fileServer([this](const QString& path, const QString& ip) { return m_outbox.IsOfferedTo(path, ip); }),
+      m_pluginCommands(*this, m_headlessWindow), m_plugins(m_settings, PluginsDir()) {
+    m_plugins.SetCommands(&m_pluginCommands);
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
     m_pages.ownNick = ownNick;
@@ -310,7 +311,12 @@ QStringList ChatCore::InfoReplyFields() {
 }
 
 void ChatCore::RaisePluginEvent(int code, const QStringList& texts) {
+    m_plugins.Broadcast(code, texts);
     Q_EMIT pluginEventRaised(code, texts);
+}
+
+void ChatCore::SetPluginWindow(PluginWindowPort* window) {
+    m_pluginCommands.SetWindow(window ? *window : m_headlessWindow);
 }
 
 std::function<void(const QByteArray&, const QByteArray&)> ChatCore::SendToNetwork() {
@@ -330,7 +336,12 @@ void ChatCore::InstallGatherers() {
     });
 }
 
-ChatCore::~ChatCore() = default;
+ChatCore::~ChatCore() {
+    // The plugin list goes first; a part raising an event while it goes must not reach it.
+    for (QObject* source : std::initializer_list<QObject*>{&m_network.dispatcher(), &m_pages, &m_presence,
+                                                           &m_privateMessages, &m_fileOffers, &m_board})
+        source->disconnect(this);
+}
 
 void ChatCore::FormCreate() {
     // The salts' random source seeds itself from the system; nothing to seed here.
@@ -462,7 +473,7 @@ bool ChatCore::StartNetwork() {
 }
 
 void ChatCore::LoadPlugins() {
-    // The plugin host joins here.
+    m_plugins.LoadPlugins();
 }
 
 ChatCore::CloseAction ChatCore::FormClose(bool windowMaximized) {
@@ -495,7 +506,8 @@ void ChatCore::Shutdown() {
     m_timer1.stop();
     m_notifier.StopWorkers();
     Guarded("network", [this] { m_network.StopNetwork(); });
-    // Plugins unload here as they join; then the archive, and the settings always come last.
+    // Plugins are left as they are (nothing of theirs is called at exit); then the archive, and the
+    // settings always come last.
     Guarded("save archive", [this] { m_archive.SaveArchive(); });
     Guarded("save settings", [this] {
         if (!m_settings.SaveSettings())

@@ -24,6 +24,9 @@
 #include "messages/messageboard.h"
 #include "messages/privatemessages.h"
 #include "net/network.h"
+#include "plugins/headlesswindow.h"
+#include "plugins/plugincommands.h"
+#include "plugins/pluginlist.h"
 #include "presence/localuser.h"
 #include "presence/presence.h"
 #include "presence/unituserlist.h"
@@ -100,6 +103,10 @@ public:
     Avatars& avatars() { return m_avatars; }
     UserInfo& userInfo() { return m_userInfo; }
     Language& language() { return m_language; }
+    PluginList& plugins() { return m_plugins; }
+    // The windows plugin commands act on; nullptr: the headless stand-in (terminal peer, tests).
+    void SetPluginWindow(PluginWindowPort* window);
+    HeadlessWindow& headlessWindow() { return m_headlessWindow; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
@@ -214,4 +221,8 @@ private:
     bool m_networkStarted = false;
     bool m_shutDown = false;
     UiPort* m_uiPort = nullptr;
+    HeadlessWindow m_headlessWindow;
+    PluginCommands m_pluginCommands;
+    // Last: gone first, so no plugin command finds a part already destroyed.
+    PluginList m_plugins;
 };

@@ -85,6 +85,10 @@ void MainFormTray::FillPopupMenuMain() {
     QMenu* tools = menu->addMenu(QStringLiteral("Tools"));
     tools->setObjectName(QStringLiteral("Tools1"));
     m_menus.FillToolsMenu(tools);
+    QMenu* plugins = menu->addMenu(Icon("plugins"), QStringLiteral("Extensii"));
+    plugins->setObjectName(QStringLiteral("PluginsMenu"));
+    m_menus.FillPluginsMenu(plugins);
+    connect(plugins, &QMenu::aboutToShow, plugins, [this, plugins] { m_menus.FillPluginsMenu(plugins); });
     menu->addSeparator();
     menu->addAction(Icon("help"), QStringLiteral("Ajutor"), form,
                     [this] { m_core.RunMainKeyAction(MainKeyAction::Help); })

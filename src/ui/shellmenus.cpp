@@ -4,6 +4,7 @@
 #include "app/mainwindowlayout.h"
 #include "app/version.h"
 #include "ui/languagebutton.h"
+#include "ui/pluginsdialog.h"
 #include "ui/tformarhivamesaje.h"
 #include "ui/velkicons.h"
 #include "ui/windowtexts.h"
@@ -151,4 +152,28 @@ void ShellMenus::FillToolsMenu(QMenu* menu) {
             QProcess::startDetached(m_core.ToolsDir() + name, {}, m_core.ToolsDir());
         });
     menu->setEnabled(!entries.isEmpty());
+}
+
+void ShellMenus::FillPluginsMenu(QMenu* menu) {
+    menu->clear();
+    PluginList& plugins = m_core.plugins();
+    for (int i = 0; i < plugins.Count(); ++i) {
+        const TPlugin& plugin = plugins.Entry(i);
+        QAction* item = menu->addAction(plugin.Name());
+        item->setCheckable(true);
+        item->setChecked(plugin.Loaded());
+        // An unloaded plugin hears nothing; the tick is not a switch.
+        connect(item, &QAction::triggered, m_window, [&plugins, i, item] {
+            item->setChecked(plugins.Entry(i).Loaded());
+            plugins.Configure(i);
+        });
+    }
+    if (plugins.Count() > 0)
+        menu->addSeparator();
+    menu->addAction(QStringLiteral("Extensii..."), m_window, [this] { ShowPluginsDialog(); });
+}
+
+void ShellMenus::ShowPluginsDialog() {
+    PluginsDialog dialog(m_core.plugins(), m_core.settings(), m_window);
+    dialog.exec();
 }

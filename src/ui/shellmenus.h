@@ -23,6 +23,11 @@ public:
     void FillToolsMenu(QMenu* menu);
     // The languages of Lang/, the current one ticked; choosing one switches the program at once.
     void FillLanguageMenu(QMenu* menu);
+    // One item per plugin (its name when loaded, else its file name; ticked when loaded) choosing it
+    // configures it, then the Plugins page.
+    void FillPluginsMenu(QMenu* menu);
+    // The Plugins page in its own window.
+    void ShowPluginsDialog();
 
 private:
     ChatCore& m_core;

@@ -18,6 +18,7 @@
 #include "ui/optionsmodespage.h"
 #include "ui/optionssoundspage.h"
 #include "ui/optionstraypage.h"
+#include "ui/pluginspage.h"
 #include "ui/usertree.h"
 #include "ui/velkicons.h"
 #include "ui/velkmainform.h"
@@ -87,10 +88,11 @@ TFormOptiuni::TFormOptiuni(ChatCore& core, TVELKMainForm* form, QWidget* parent)
     m_pages->addTab(m_channels, QStringLiteral("Canale"));
     m_connection = new OptionsConnectionPage(m_model, m_pages);
     m_pages->addTab(m_connection, QStringLiteral("Conexiune"));
-    // The plugins page of the plugin host takes this place.
-    m_plugins = new QWidget(m_pages);
-    m_plugins->setObjectName(QStringLiteral("TabPlugins"));
+    auto* plugins = new ::PluginsPage(m_core.plugins(), m_pages);
+    plugins->setObjectName(QStringLiteral("TabPlugins"));
+    m_plugins = plugins;
     m_pages->addTab(m_plugins, QStringLiteral("Extensii"));
+    applyPlugins = [plugins] { plugins->Apply(); };
 
     auto* buttons = new QHBoxLayout;
     QPushButton* help = Button(this, "ButtonHelp", QStringLiteral("Ajutor"));
@@ -130,6 +132,7 @@ void TFormOptiuni::Read() {
     m_model.Read();
     for (OptionsPage* page : AllPages())
         page->Read();
+    static_cast<::PluginsPage*>(m_plugins)->Reload();
     RefreshDerivedTexts();
 }
 

@@ -12,6 +12,7 @@
 #include "ui/mainformkeys.h"
 #include "ui/mainformpages.h"
 #include "ui/mainformtray.h"
+#include "ui/pluginwindow.h"
 #include "ui/privatemessagewindows.h"
 #include "ui/shellmenus.h"
 #include "ui/tformoptiuni.h"
@@ -81,6 +82,8 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     connect(m_input, &MainFormInput::popupMenuWanted, m_tray, &MainFormTray::PopupAt);
     CreateMessageWindows();
     m_shell = new DesktopShell(m_core, *this, *m_tray->TrayIcon(), *m_messageWindows);
+    m_pluginWindow = std::make_unique<PluginWindow>(*this);
+    m_core.SetPluginWindow(m_pluginWindow.get());
 
     connect(&m_core, &ChatCore::exitRequested, this, [this] { close(); });
     connect(&m_core, &ChatCore::optionsRequested, this, &TVELKMainForm::OpenOptions);
@@ -130,6 +133,7 @@ void TVELKMainForm::ShowAbout() {
 }
 
 TVELKMainForm::~TVELKMainForm() {
+    m_core.SetPluginWindow(nullptr);
     // The notifier goes back to its silent shell before the windows the shell opens are gone.
     delete m_shell;
     delete m_messageWindows;
@@ -170,10 +174,10 @@ void TVELKMainForm::CreateMainToolBar() {
     m_mainToolBar->addSeparator();
     menuButton("ToolCanale", "channels", QStringLiteral("Canale"), &ShellMenus::FillChannelsMenu);
     m_mainToolBar->addSeparator();
-    QAction* plugin = m_mainToolBar->addAction(Icon("plugins"), QStringLiteral("Extensii"));
+    // Hidden once the plugins are loaded, as always; the popup menu carries the same submenu.
+    QAction* plugin = menuButton("plugins", QStringLiteral("Extensii"), &ShellMenus::FillPluginsMenu);
     plugin->setObjectName(QStringLiteral("ToolPlugin"));
     plugin->setVisible(false);
-    plugin->setData(0);
     QAction* optiuni = m_mainToolBar->addAction(Icon("options"), QStringLiteral("Optiuni"));
     optiuni->setObjectName(QStringLiteral("ToolOptiuni"));
     optiuni->setToolTip(QStringLiteral("Optiuni (Ctrl+P)"));

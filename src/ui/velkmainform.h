@@ -3,6 +3,7 @@
 #include "ui/globalhotkey.h"
 
 #include <QMainWindow>
+#include <memory>
 
 class ChatCore;
 class ChatPageView;
@@ -14,6 +15,7 @@ class MainFormInput;
 class MainFormKeys;
 class MainFormPages;
 class MainFormTray;
+class PluginWindow;
 class PrivateMessageWindows;
 class UserInfoWindows;
 class QSplitter;
@@ -106,5 +108,6 @@ private:
     WindowTexts* m_texts = nullptr;
     TFormOptiuni* m_options = nullptr;
     GlobalHotKey m_hotKey;
+    std::unique_ptr<PluginWindow> m_pluginWindow;
     bool m_firstShow = true;
 };
