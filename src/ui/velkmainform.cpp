@@ -175,8 +175,8 @@ void TVELKMainForm::CreateMainToolBar() {
     menuButton("ToolCanale", "channels", QStringLiteral("Canale"), &ShellMenus::FillChannelsMenu);
     m_mainToolBar->addSeparator();
     // Hidden once the plugins are loaded, as always; the popup menu carries the same submenu.
-    QAction* plugin = menuButton("plugins", QStringLiteral("Extensii"), &ShellMenus::FillPluginsMenu);
-    plugin->setObjectName(QStringLiteral("ToolPlugin"));
+    QAction* plugin =
+        menuButton("ToolPlugin", "plugins", QStringLiteral("Extensii"), &ShellMenus::FillPluginsMenu);
     plugin->setVisible(false);
     QAction* optiuni = m_mainToolBar->addAction(Icon("options"), QStringLiteral("Optiuni"));
     optiuni->setObjectName(QStringLiteral("ToolOptiuni"));
