@@ -170,7 +170,9 @@ void ShellMenus::FillPluginsMenu(QMenu* menu) {
     }
     if (plugins.Count() > 0)
         menu->addSeparator();
-    menu->addAction(QStringLiteral("Extensii..."), m_window, [this] { ShowPluginsDialog(); });
+    QAction* page = menu->addAction(QStringLiteral("Extensii..."), m_window, [this] { ShowPluginsDialog(); });
+    page->setObjectName(QStringLiteral("PluginsPage1"));
+    WindowTexts::Follow(menu);
 }
 
 void ShellMenus::ShowPluginsDialog() {
