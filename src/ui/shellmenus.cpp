@@ -4,8 +4,8 @@
 #include "app/mainwindowlayout.h"
 #include "app/version.h"
 #include "ui/languagebutton.h"
-#include "ui/pluginsdialog.h"
 #include "ui/tformarhivamesaje.h"
+#include "ui/tformoptiuni.h"
 #include "ui/velkicons.h"
 #include "ui/windowtexts.h"
 
@@ -170,12 +170,8 @@ void ShellMenus::FillPluginsMenu(QMenu* menu) {
     }
     if (plugins.Count() > 0)
         menu->addSeparator();
-    QAction* page = menu->addAction(QStringLiteral("Extensii..."), m_window, [this] { ShowPluginsDialog(); });
+    QAction* page = menu->addAction(QStringLiteral("Extensii..."), m_window,
+                                    [this] { m_core.OpenOptions(TFormOptiuni::SelectPlugins); });
     page->setObjectName(QStringLiteral("PluginsPage1"));
     WindowTexts::Follow(menu);
-}
-
-void ShellMenus::ShowPluginsDialog() {
-    PluginsDialog dialog(m_core.plugins(), m_core.settings(), m_window);
-    dialog.exec();
 }

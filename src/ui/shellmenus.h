@@ -27,7 +27,6 @@ public:
     // configures it, then the Plugins page.
     void FillPluginsMenu(QMenu* menu);
     // The Plugins page in its own window.
-    void ShowPluginsDialog();
 
 private:
     ChatCore& m_core;

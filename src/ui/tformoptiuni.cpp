@@ -174,6 +174,9 @@ void TFormOptiuni::ShowPage(int selector) {
         m_pages->setCurrentWidget(m_messages);
         m_messages->SubPages()->setCurrentIndex(OptionsMessagesPage::kFiltersTab);
         break;
+    case SelectPlugins:
+        m_pages->setCurrentWidget(m_plugins);
+        break;
     default:
         m_pages->setCurrentWidget(m_general);
         break;

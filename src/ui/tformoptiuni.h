@@ -27,7 +27,14 @@ class TFormOptiuni : public QWidget {
     Q_OBJECT
 public:
     // What a command opens: General, the mode messages, the online alerts, the message filters.
-    enum Selector { SelectGeneral = 0, SelectModeMessages = 1, SelectAlerts = 2, SelectFilters = 3 };
+    // 0-3 are what the program's commands ask for; the plugins menu asks for its page.
+    enum Selector {
+        SelectGeneral = 0,
+        SelectModeMessages = 1,
+        SelectAlerts = 2,
+        SelectFilters = 3,
+        SelectPlugins = 4
+    };
 
     explicit TFormOptiuni(ChatCore& core, TVELKMainForm* form = nullptr, QWidget* parent = nullptr);
 

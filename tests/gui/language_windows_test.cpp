@@ -9,6 +9,7 @@
 #include "ui/privatemessagewindows.h"
 #include "ui/tformarhivamesaje.h"
 #include "ui/tformmesajprimit.h"
+#include "ui/tformoptiuni.h"
 #include "ui/tformsmileeditor.h"
 #include "ui/tprimescfileform.h"
 #include "ui/tuserinfoform.h"
@@ -126,16 +127,43 @@ private:
 
 // Words that are the same in both languages: English in the built-in texts already, or written alike.
 const std::set<QString> kSameInEnglish = {
-    "Chat",   "Beep",      "Ping",         "Inbox", "Outbox", "OK",    "IP",      "MAC",      "CPU",
-    "Logon",  "Computer",  "Fax",          "Web",   "E-mail", "Tools", "Link",    "Start",    "Max",
-    "Min",    "Sound",     "Transparency", "Nick",  "Text",   "File",  "Refresh", "Download", "Bold",
-    "Italic", "Underline", "Explore",      "Stop",  "ftp",    "http",  "ping",
+    "Chat",    "Beep",     "Ping",     "Inbox",  "Outbox",       "OK",      "IP",    "MAC",
+    "CPU",     "Logon",    "Computer", "Fax",    "Web",          "E-mail",  "Tools", "Link",
+    "Start",   "Max",      "Min",      "Sound",  "Transparency", "Nick",    "Text",  "File",
+    "Refresh", "Download", "Bold",     "Italic", "Underline",    "Explore", "Stop",  "ftp",
+    "http",    "ping",     "General",  "Auto",   "selection",
 };
 
 // Names of peers, files, toolbars and languages: data, no text of the language.
 const std::set<QString> kNames = {
-    "ana",   "PC",    "user",        "txt",          "VelkChat",     "Romana", "English", "Salut",
-    "salut", "Hello", "MainToolBar", "ToolbarQuick", "ToolBarTools", "Main",   "Ctrl",    "Alt",
+    "ana",
+    "PC",
+    "user",
+    "txt",
+    "VelkChat",
+    "Romana",
+    "English",
+    "Salut",
+    "salut",
+    "Hello",
+    "MainToolBar",
+    "ToolbarQuick",
+    "ToolBarTools",
+    "Main",
+    "Ctrl",
+    "Alt",
+    "Tahoma", // a font
+    // clock formats
+    "hh",
+    "nn",
+    "mm",
+    "ss",
+    "zz",
+    "am",
+    "pm",
+    "dddd",
+    "tt",
+    "Time",
 };
 
 QStringList Words(const QString& text);
@@ -225,6 +253,8 @@ struct LanguageWindows : FilesPeers {
         windows << TFormArhivaMesaje::PrivateArchive1Click(core, form.get());
         windows << TFormSmileEditor::ShowEditor(core.smileys(), core.settings(), form.get(),
                                                 &core.language());
+        form->OpenOptions(TFormOptiuni::SelectGeneral);
+        windows << form->OptionsWindow();
         for (QWidget* window : windows)
             EXPECT_TRUE(window && window->isVisible());
         return windows;
@@ -313,6 +343,32 @@ TEST_F(LanguageWindows, TheLanguageMenuTicksTheCurrentOneAndSwitchesInTwoClicks)
 }
 
 // The tray menu and the mode menu are filled each time they open: the submenus of the last opening go.
+// The options window's own language button relabels it at once; the choice is stored then, so cancelling
+// the window keeps it.
+TEST_F(LanguageWindows, TheOptionsWindowsButtonSwitchesAtOnceAndCancelKeepsTheChoice) {
+    form->OpenOptions(TFormOptiuni::SelectGeneral);
+    TFormOptiuni* options = form->OptionsWindow();
+    ASSERT_TRUE(options && options->isVisible());
+    auto* button = options->findChild<LanguageButton*>();
+    ASSERT_TRUE(button);
+    auto* cancel = options->findChild<QAbstractButton*>(QStringLiteral("ButtonCancel"));
+    EXPECT_EQ(cancel->text(), "Anuleaza");
+
+    Q_EMIT button->menu()->aboutToShow();
+    button->menu()->actions()[1]->trigger();
+    EXPECT_EQ(options->windowTitle(), "Options");
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_EQ(button->text(), "English");
+
+    cancel->click();
+    EXPECT_FALSE(options->isVisible());
+    EXPECT_EQ(core.settings().GetInt(1000), 2);
+    form->OpenOptions(TFormOptiuni::SelectGeneral);
+    EXPECT_EQ(options->windowTitle(), "Options");
+    EXPECT_EQ(button->text(), "English");
+    EXPECT_EQ(form->findChild<QAction*>(QStringLiteral("ToolSterge"))->text(), "Clear");
+}
+
 TEST_F(LanguageWindows, MenusFilledAtEachOpeningDoNotGrow) {
     QMenu* tray = form->Tray()->PopupMenuMain();
     QMenu* modes = form->findChild<QAction*>(QStringLiteral("ToolMods"))->menu();

@@ -4,10 +4,12 @@
 #include "ui/inputbox.h"
 #include "ui/pluginspage.h"
 #include "ui/shellmenus.h"
+#include "ui/tformoptiuni.h"
 #include "ui/velkmainform.h"
 
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -83,6 +85,11 @@ TEST(PluginsPage, ThePluginsMenuIsRebuiltWithTicksAndConfiguresTheChosenPlugin) 
     EXPECT_FALSE(items[1]->isChecked());
     EXPECT_TRUE(items[2]->isSeparator());
     EXPECT_EQ(items[3]->text(), QString("Extensii..."));
+    // The last item opens the options window at its plugins page.
+    QSignalSpy options(&peer.core, &ChatCore::optionsRequested);
+    items[3]->trigger();
+    ASSERT_EQ(options.size(), 1);
+    EXPECT_EQ(options[0][0].toInt(), int(TFormOptiuni::SelectPlugins));
 
     items[0]->trigger();
     items[1]->trigger(); // not loaded: nothing, and choosing it ticks nothing

@@ -77,6 +77,7 @@ TEST_F(OptionsWindow, EveryCommandOpensTheOneWindowAtItsPage) {
         {1, "TabMods", "TabModsSub2"},
         {2, "TabAlerte", nullptr},
         {3, "TabMesaje", "TabMesajeSub3"},
+        {TFormOptiuni::SelectPlugins, "TabPlugins", nullptr},
     };
     TFormOptiuni* first = nullptr;
     for (const Case& c : cases) {
