@@ -1,5 +1,6 @@
 #include "app/autostart.h"
 #include "app/mainwindowlayout.h"
+#include "lang/language.h"
 #include "services/fakenotifyports.h"
 #include "settings/settingids.h"
 #include "support/peernetwork.h"
@@ -26,6 +27,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -462,22 +465,31 @@ TEST_F(OptionsWindow, Screenshots) {
     core.localUser().NewModeMessage(2, "La telefon, revin imediat");
     core.localUser().NewModeMessage(3, "Plecat la masa");
     core.localUser().NewModeMessage(1, "Salut!");
+    // The shipped languages, so the language button shows its title; every page in both.
+    const QDir shipped(QStringLiteral(VELK_SOURCE_DIR "/data/Lang"));
+    for (const QString& name : shipped.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(name), core.LangDir() + name));
+    core.language().LoadLanguageList();
     TFormOptiuni window(core);
     window.ShowPage(0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTabWidget* pages = window.Pages();
-    for (int p = 0; p < pages->count(); ++p) {
-        pages->setCurrentIndex(p);
-        QWidget* page = pages->widget(p);
-        auto* sub = page->findChild<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        const int subPages = sub ? sub->count() : 1;
-        for (int s = 0; s < subPages; ++s) {
-            if (sub)
-                sub->setCurrentIndex(s);
-            QApplication::processEvents();
-            const QString name =
-                sub ? QStringLiteral("options-%1-%2").arg(p).arg(s) : QStringLiteral("options-%1").arg(p);
-            ASSERT_TRUE(window.grab().save(dir + u'/' + name + ".png")) << name.toStdString();
+    for (const QString& prefix : {QStringLiteral("options-"), QStringLiteral("options-en-")}) {
+        if (prefix != QStringLiteral("options-"))
+            core.language().SwitchLanguage(1);
+        for (int p = 0; p < pages->count(); ++p) {
+            pages->setCurrentIndex(p);
+            QWidget* page = pages->widget(p);
+            auto* sub = page->findChild<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            const int subPages = sub ? sub->count() : 1;
+            for (int s = 0; s < subPages; ++s) {
+                if (sub)
+                    sub->setCurrentIndex(s);
+                QApplication::processEvents();
+                const QString name =
+                    sub ? prefix + QStringLiteral("%1-%2").arg(p).arg(s) : prefix + QString::number(p);
+                ASSERT_TRUE(window.grab().save(dir + u'/' + name + ".png")) << name.toStdString();
+            }
         }
     }
 }
