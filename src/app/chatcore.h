@@ -19,16 +19,20 @@
 #include "files/outbox.h"
 #include "files/pictureoffer.h"
 #include "lang/catalogue.h"
+#include "lang/language.h"
 #include "messages/messagearchive.h"
 #include "messages/messageboard.h"
 #include "messages/messengerbridge.h"
 #include "messages/privatemessages.h"
 #include "net/network.h"
+#include "plugins/headlesswindow.h"
+#include "plugins/plugincommands.h"
+#include "plugins/pluginlist.h"
 #include "presence/localuser.h"
 #include "presence/presence.h"
 #include "presence/unituserlist.h"
-#include "services/notifier.h"
 #include "services/avatars.h"
+#include "services/notifier.h"
 #include "services/updatecheck.h"
 #include "services/userinfo.h"
 #include "settings/settings.h"
@@ -102,9 +106,16 @@ public:
     UserInfo& userInfo() { return m_userInfo; }
     MessengerBridge& messenger() { return m_messenger; }
     UpdateCheck& updateCheck() { return m_updateCheck; }
+    Language& language() { return m_language; }
+    PluginList& plugins() { return m_plugins; }
+    // The windows plugin commands act on; nullptr: the headless stand-in (terminal peer, tests).
+    void SetPluginWindow(PluginWindowPort* window);
+    HeadlessWindow& headlessWindow() { return m_headlessWindow; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
+    // Every command that opens the options window: 0 General, 1 mode messages, 2 online alerts, 3 filters.
+    void OpenOptions(int selector) { Q_EMIT optionsRequested(selector); }
     // "Mesaj nou" on a mode's menu: asks for the text, starting from the mode's latest message.
     void NewModeMessageClick(int mode);
     // The log of a page of that caption and kind (this month's when logs go by month), and the log folder
@@ -143,6 +154,7 @@ Q_SIGNALS:
     void networkStartFailed(const QString& message);
     // The settings are read: the windows apply their geometry, layout and options.
     void windowSettingsLoaded();
+    void optionsRequested(int selector);
 
 private:
     void CreateFolders();
@@ -162,6 +174,7 @@ private:
     void InstallFileOffers();
     void InstallNotifications();
     void InstallAvatars();
+    void InstallLanguage();
     void StartFileServer();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
@@ -199,6 +212,7 @@ private:
     UserInfo m_userInfo;
     MessengerBridge m_messenger;
     UpdateCheck m_updateCheck;
+    Language m_language;
     // After the outbox: its threads ask the outbox until they are stopped.
     FileServer m_fileServer;
     QTimer m_timer1;
@@ -213,4 +227,8 @@ private:
     bool m_networkStarted = false;
     bool m_shutDown = false;
     UiPort* m_uiPort = nullptr;
+    HeadlessWindow m_headlessWindow;
+    PluginCommands m_pluginCommands;
+    // Last: gone first, so no plugin command finds a part already destroyed.
+    PluginList m_plugins;
 };

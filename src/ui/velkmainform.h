@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 class ChatCore;
 class ChatPageView;
@@ -15,6 +16,7 @@ class MainFormInput;
 class MainFormKeys;
 class MainFormPages;
 class MainFormTray;
+class PluginWindow;
 class PrivateMessageWindows;
 class UserInfoWindows;
 class QSplitter;
@@ -23,7 +25,9 @@ class QTabWidget;
 class QToolBar;
 class QWidget;
 class ShellMenus;
+class TFormOptiuni;
 class UserTree;
+class WindowTexts;
 
 // The main window. It shows what the core decides and forwards the user's requests to it. It builds its
 // areas and joins the parts that serve them: the input side, the pages, the arrangement, the tray and
@@ -63,6 +67,11 @@ public:
     QTabWidget* PageControlLista() const { return m_pageControlLista; }
     QTabWidget* PageControlInbox() const { return m_pageControlInbox; }
     FileLists* Files() const { return m_fileLists; }
+    WindowTexts* Texts() const { return m_texts; }
+    GlobalHotKey& HotKey() { return m_hotKey; }
+    // The one options window, made when first opened.
+    void OpenOptions(int selector);
+    TFormOptiuni* OptionsWindow() const { return m_options; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -75,6 +84,7 @@ private:
     void CreateListPanel();
     void ApplicationHotKeyHotKey();
     void CreateMessageWindows();
+    void Relabelled();
 
     ChatCore& m_core;
     ShellMenus* m_menus = nullptr;
@@ -100,6 +110,9 @@ private:
     DesktopShell* m_shell = nullptr;
     UserInfoWindows* m_infoWindows = nullptr;
     QPointer<TFormAbout> m_about;
+    WindowTexts* m_texts = nullptr;
+    TFormOptiuni* m_options = nullptr;
     GlobalHotKey m_hotKey;
+    std::unique_ptr<PluginWindow> m_pluginWindow;
     bool m_firstShow = true;
 };
