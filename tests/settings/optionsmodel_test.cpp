@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -279,10 +280,13 @@ TEST_F(OptionsModelTest, TheSoundTestPlaysWhatThePageChoseBeforeApply) {
         waves += c.wave;
         tones += c.beep;
         EXPECT_EQ(sound.Waves().size(), waves) << c.enabled;
-        ASSERT_TRUE(WaitFor([&] { return int(sound.Tones().size()) == tones; })) << c.enabled;
+        // Only the test's tones count: the start-up's arrival beep may still reach the fake.
+        ASSERT_TRUE(WaitFor([&] {
+            const auto played = sound.Tones();
+            return int(std::count(played.begin(), played.end(), std::make_pair(880, 120))) == tones;
+        })) << c.enabled;
     }
     EXPECT_EQ(sound.Waves().back(), core.SoundsDir() + "ding.wav");
-    EXPECT_EQ(sound.Tones().back(), std::make_pair(880, 120));
     core.notifier().SetSoundPort(nullptr);
 }
 
