@@ -56,6 +56,7 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_notifier(m_settings, m_catalogue, clock, m_mainTimer, m_privateMessages, m_programFolder),
       m_avatars(m_settings, m_network.Local(), m_programFolder, SendToNetwork()),
       m_userInfo(m_settings, m_catalogue, m_network, m_users, m_avatars, m_channels, SendToNetwork()),
+      m_neighbourhood(m_settings, m_catalogue, m_users, m_renderer, *this),
       m_fileServer(
           [this](const QString& path, const QString& ip) { return m_outbox.IsOfferedTo(path, ip); }) {
     const auto ownNick = [this] { return m_network.Local().nick; };
@@ -112,6 +113,13 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     InstallFileOffers();
     InstallNotifications();
     InstallAvatars();
+    InstallNeighbourhood();
+}
+
+void ChatCore::InstallNeighbourhood() {
+    m_mainTimer.tasks.resumeNeighbourhood = [this] { m_neighbourhood.RefreshNetwork(); };
+    connect(&m_commandLine, &CommandLine::networkRescanRequested, &m_neighbourhood,
+            &Neighbourhood::RefreshNetwork);
 }
 
 void ChatCore::InstallNotifications() {
@@ -402,8 +410,9 @@ void ChatCore::SetUpInboxAndLogFolders() {
 }
 
 void ChatCore::StartWorkers() {
-    // The beep player and the program launcher start with their first work; the neighbourhood enumerator
-    // joins here. The tray starts from its static icon.
+    // The beep player and the program launcher start with their first work; the neighbourhood's enumerator
+    // starts its first pass now. The tray starts from its static icon.
+    m_neighbourhood.Start();
     m_notifier.StopTrayAlert();
 }
 
@@ -470,6 +479,7 @@ void ChatCore::Shutdown() {
         return;
     m_shutDown = true;
     m_timer1.stop();
+    m_neighbourhood.Stop();
     m_notifier.StopWorkers();
     Guarded("network", [this] { m_network.StopNetwork(); });
     // Plugins unload here as they join; then the archive, and the settings always come last.

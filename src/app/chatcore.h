@@ -26,8 +26,9 @@
 #include "presence/localuser.h"
 #include "presence/presence.h"
 #include "presence/unituserlist.h"
-#include "services/notifier.h"
 #include "services/avatars.h"
+#include "services/neighbourhood.h"
+#include "services/notifier.h"
 #include "services/userinfo.h"
 #include "settings/settings.h"
 
@@ -98,6 +99,7 @@ public:
     Notifier& notifier() { return m_notifier; }
     Avatars& avatars() { return m_avatars; }
     UserInfo& userInfo() { return m_userInfo; }
+    Neighbourhood& neighbourhood() { return m_neighbourhood; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
@@ -158,6 +160,7 @@ private:
     void InstallFileOffers();
     void InstallNotifications();
     void InstallAvatars();
+    void InstallNeighbourhood();
     void StartFileServer();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
@@ -193,6 +196,7 @@ private:
     Notifier m_notifier;
     Avatars m_avatars;
     UserInfo m_userInfo;
+    Neighbourhood m_neighbourhood;
     // After the outbox: its threads ask the outbox until they are stopped.
     FileServer m_fileServer;
     QTimer m_timer1;
