@@ -1,6 +1,7 @@
 #include "cli/clipeer.h"
 
 #include "app/chatcore.h"
+#include "cli/clinet.h"
 #include "presence/usergroupcommands.h"
 
 #include <QFileInfo>
@@ -110,6 +111,11 @@ QByteArray CliPeer::HelpText() {
            "                       COMPUTER: the seven card fields\" and \"avatar COMPUTER PATH\" (the "
            "stored\n"
            "                       picture, \"-\" when none is shown)\n"
+           "  ::net                the network list of the last browsing pass: \"net workgroup NAME\",\n"
+           "                       \"net computer NAME\" (\" (chat)\" where a chat user runs), \"net share\n"
+           "                       \\\\COMPUTER\\SHARE\", then \"net Computere:N\" (\" (browsing)\" during a "
+           "pass);\n"
+           "                       /refresh_net starts a new pass\n"
            "  ::quit               leave the network and exit (as does the end of input)\n"
            "Private messages: /msg NAME TEXT, /msg NAME, NAME TEXT, /msg \"NAME WITH BLANKS\" TEXT, /msg "
            "#GROUP "
@@ -456,6 +462,9 @@ void CliPeer::RunTerminalCommand(const QByteArray& command) {
             m_core.presence().InfoRequest(*user);
         else
             std::fprintf(stderr, "info: no user %s\n", rest.constData());
+    } else if (word == "net") {
+        for (const QByteArray& line : CliNet::Lines(m_core.neighbourhood(), m_options.json))
+            Print(line);
     } else if (word == "quit") {
         m_core.ExitChat();
     } else {
