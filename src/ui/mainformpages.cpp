@@ -310,14 +310,17 @@ void MainFormPages::OnLinkClicked(const QString& target, Qt::KeyboardModifiers m
         break;
     }
     case HotSpotAction::Open:
-        if (!SafeScheme(action.target) &&
-            QMessageBox::question(m_window, QLatin1String(Version::kDialogTitle),
-                                  QStringLiteral("Deschideti ?\n\n%1").arg(action.target)) !=
-                QMessageBox::Yes)
-            return;
-        QDesktopServices::openUrl(TargetUrl(action.target));
+        OpenLink(action.target);
         break;
     default:
         break;
     }
+}
+
+void MainFormPages::OpenLink(const QString& target) {
+    if (!SafeScheme(target) &&
+        QMessageBox::question(m_window, QLatin1String(Version::kDialogTitle),
+                              QStringLiteral("Deschideti ?\n\n%1").arg(target)) != QMessageBox::Yes)
+        return;
+    QDesktopServices::openUrl(TargetUrl(target));
 }

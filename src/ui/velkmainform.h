@@ -14,6 +14,7 @@ class MainFormInput;
 class MainFormKeys;
 class MainFormPages;
 class MainFormTray;
+class NetworkPage;
 class PrivateMessageWindows;
 class UserInfoWindows;
 class QSplitter;
@@ -58,6 +59,7 @@ public:
     QTabWidget* PageControlLista() const { return m_pageControlLista; }
     QTabWidget* PageControlInbox() const { return m_pageControlInbox; }
     FileLists* Files() const { return m_fileLists; }
+    NetworkPage* Network() const { return m_networkPage; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -86,6 +88,7 @@ private:
     QTabWidget* m_pageControlInbox = nullptr;
     UserTree* m_userTree = nullptr;
     FileLists* m_fileLists = nullptr;
+    NetworkPage* m_networkPage = nullptr;
     MainFormInput* m_input = nullptr;
     MainFormPages* m_pages = nullptr;
     MainFormDocks* m_docks = nullptr;
