@@ -3,8 +3,14 @@
 #include "services/netpublication.h"
 #include "services/nettools.h"
 
+#include "support/waitfor.h"
+
+#include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -236,6 +242,52 @@ TEST(NetBrowseProcess, TakesOnlyWellFormedLinesOfTheHelper) {
     for (int i = 0; i < NetEnumeration::kMaxEntries + 5; ++i)
         flood += "2\\\\H" + QByteArray::number(i) + '\n';
     EXPECT_EQ(NetBrowseProcess::ParseOutput(flood).size(), NetEnumeration::kMaxEntries);
+}
+
+// A helper made of a shell script in the folder.
+QString FakeHelper(const QTemporaryDir& dir, const QByteArray& body) {
+    const QString path = dir.filePath("velknetbrowse");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n" + body);
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+TEST(NetBrowseProcess, ReadsTheListTheHelperWritesToItsDescriptor) {
+    QTemporaryDir dir;
+    // Standard output and error go nowhere: only descriptor 3 carries the list.
+    const QString helper = FakeHelper(dir, "echo 1STDOUT\necho 1STDERR >&2\n"
+                                           "printf '1WG\\n2\\\\\\\\HOST\\n' >&3\n"
+                                           "echo \"$*\" > \"$(dirname \"$0\")/args\"\n");
+    std::atomic<bool> stop{false};
+    EXPECT_EQ(NetBrowseProcess(helper).Run(stop), QStringList({"1WG", "2\\\\HOST"}));
+    QFile args(dir.filePath("args"));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(args.readAll().trimmed(), "--seconds 60 --fd 3");
+}
+
+TEST(NetBrowseProcess, StoppingKillsTheHelperAtOnce) {
+    QTemporaryDir dir;
+    const QString pidFile = dir.filePath("pid");
+    const QString helper =
+        FakeHelper(dir, "printf '1WG\\n' >&3\necho $$ > \"" + pidFile.toUtf8() + ".new\"\nmv \"" +
+                            pidFile.toUtf8() + ".new\" \"" + pidFile.toUtf8() + "\"\nexec sleep 100\n");
+    std::atomic<bool> stop{false};
+    QStringList list{"untouched"};
+    std::thread pass([&] { list = NetBrowseProcess(helper).Run(stop); });
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(pidFile); }, 10000));
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(file.readAll().trimmed().toInt());
+    ASSERT_GT(pid, 0);
+    stop = true;
+    pass.join();
+    // A stopped pass publishes nothing, and the helper is gone (killed and reaped).
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_NE(::kill(pid, 0), 0);
 }
 
 TEST(NetBrowseProcess, AMissingHelperGivesAnEmptyPass) {
