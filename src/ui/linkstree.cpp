@@ -18,8 +18,9 @@ LinksTree::LinksTree(ChatCore& core, QWidget* parent) : QTreeWidget(parent), m_c
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setIconSize(QSize(16, 16));
+    // The button columns show only their pictures.
+    setHeaderLabels({QStringLiteral("Linkuri"), QString(), QString(), QString()});
     QTreeWidgetItem* head = headerItem();
-    head->setText(LinkColumn, QStringLiteral("Linkuri"));
     head->setIcon(AddColumn, VelkIcons::Named("link-add"));
     head->setIcon(DeleteColumn, VelkIcons::Named("link-delete"));
     head->setToolTip(CollectColumn, QStringLiteral("Colecteaza linkurile din chat"));

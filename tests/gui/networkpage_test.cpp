@@ -322,10 +322,13 @@ TEST(NetworkPageScreenshot, FilledFromARealServer) {
     form.resize(640, 460);
     form.show();
     Neighbourhood& net = core.neighbourhood();
+    // nmbd needs some 25 seconds to hold the browse list: passes go on until one finds the share.
     ASSERT_TRUE(WaitFor(
         [&] {
+            if (!net.Busy() && net.LastList().contains("3" + share))
+                return true;
             net.RefreshNetwork();
-            return !net.Busy() && net.LastList().contains("3" + share);
+            return false;
         },
         150000));
     NetTree* tree = form.Network()->Tree();

@@ -1,0 +1,81 @@
+# Sourced by the tests and scripts that browse a real Samba server on a host of their own (a network
+# namespace made with bridge.sh). Needs root and the samba package (smbd, nmbd).
+
+# samba_broadcast HOST ADDRESS: eth0 of the host gets its subnet's broadcast address, where NetBIOS names
+# are looked for (a LAN has one).
+samba_broadcast() {
+  ip -n "$1" addr del "$2/24" dev eth0
+  ip -n "$1" addr add "$2/24" brd + dev eth0
+  ip -n "$1" route replace default dev eth0
+}
+
+# start_samba HOST DIR WORKGROUP NETBIOSNAME: smbd and nmbd in the host's namespace, every file of theirs in
+# DIR, the master browser of WORKGROUP (it wins the election some 25 seconds later), with the disk shares
+# docs and music and the printer share laser, all open to guests. An anonymous session's server process runs
+# as nobody and reads the browse list from DIR: every folder above it must let others through.
+start_samba() {
+  local host=$1 dir=$2 workgroup=$3 name=$4
+  mkdir -p "$dir"/{lock,state,cache,private,run,log,docs,music,spool}
+  chmod -R o+rX "$dir"
+  cat >"$dir/smb.conf" <<CONF
+[global]
+  workgroup = $workgroup
+  netbios name = $name
+  server string = VelkChat test server
+  server role = standalone server
+  interfaces = eth0
+  bind interfaces only = yes
+  server min protocol = NT1
+  local master = yes
+  preferred master = yes
+  domain master = yes
+  os level = 65
+  map to guest = Bad User
+  guest account = nobody
+  restrict anonymous = 0
+  lock directory = $dir/lock
+  state directory = $dir/state
+  cache directory = $dir/cache
+  private dir = $dir/private
+  pid directory = $dir/run
+  ncalrpc dir = $dir/run/ncalrpc
+  binddns dir = $dir/private/bind-dns
+  log file = $dir/log/%m.log
+  log level = 1
+  load printers = no
+  printing = bsd
+  printcap name = /dev/null
+  disable spoolss = yes
+  usershare path =
+  multicast dns register = no
+
+[docs]
+  path = $dir/docs
+  guest ok = yes
+  read only = yes
+[music]
+  path = $dir/music
+  guest ok = yes
+  read only = yes
+[laser]
+  path = $dir/spool
+  printable = yes
+  guest ok = yes
+  print command = /bin/true
+  lpq command = /bin/true
+  lprm command = /bin/true
+CONF
+  ip netns exec "$host" /usr/sbin/smbd --foreground --no-process-group --configfile="$dir/smb.conf" \
+    >"$dir/smbd.out" 2>&1 &
+  ip netns exec "$host" /usr/sbin/nmbd --foreground --no-process-group --configfile="$dir/smb.conf" \
+    >"$dir/nmbd.out" 2>&1 &
+}
+
+# stop_samba HOST: everything left in the host's namespace (smbd forks a process per connection).
+stop_samba() {
+  ip netns pids "$1" 2>/dev/null | xargs -r kill -KILL 2>/dev/null || true
+}
+
+have_samba() {
+  [ -x /usr/sbin/smbd ] && [ -x /usr/sbin/nmbd ]
+}
