@@ -12,7 +12,8 @@ samba_broadcast() {
 # start_samba HOST DIR WORKGROUP NETBIOSNAME: smbd and nmbd in the host's namespace, every file of theirs in
 # DIR, the master browser of WORKGROUP (it wins the election some 25 seconds later), with the disk shares
 # docs and music and the printer share laser, all open to guests. An anonymous session's server process runs
-# as nobody and reads the browse list from DIR: every folder above it must let others through.
+# as nobody and reads the browse list from DIR: every folder above it must let others through. With
+# SAMBA_MDNS=yes smbd also announces itself through the Avahi daemon on DBUS_SYSTEM_BUS_ADDRESS.
 start_samba() {
   local host=$1 dir=$2 workgroup=$3 name=$4
   mkdir -p "$dir"/{lock,state,cache,private,run,log,docs,music,spool}
@@ -47,7 +48,7 @@ start_samba() {
   printcap name = /dev/null
   disable spoolss = yes
   usershare path =
-  multicast dns register = no
+  multicast dns register = ${SAMBA_MDNS:-no}
 
 [docs]
   path = $dir/docs
@@ -78,4 +79,48 @@ stop_samba() {
 
 have_samba() {
   [ -x /usr/sbin/smbd ] && [ -x /usr/sbin/nmbd ]
+}
+
+# start_avahi HOST DIR HOSTNAME: a system bus of the host's own at DIR/bus (for DBUS_SYSTEM_BUS_ADDRESS) and an
+# Avahi daemon on it that answers for HOSTNAME.local; nothing of the machine's /run is touched.
+start_avahi() {
+  local host=$1 dir=$2 name=$3
+  mkdir -p "$dir"
+  cat >"$dir/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$dir/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+CONF
+  cat >"$dir/avahi.conf" <<CONF
+[server]
+use-ipv4=yes
+use-ipv6=no
+allow-interfaces=eth0
+[publish]
+publish-hinfo=no
+publish-workstation=no
+CONF
+  ip netns exec "$host" dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile >"$dir/dbus.out" 2>&1 &
+  local _
+  for _ in $(seq 50); do [ -S "$dir/bus" ] && break; sleep 0.1; done
+  ip netns exec "$host" unshare --mount --uts sh -c '
+    hostname "$1"
+    mount -t tmpfs none /run && mkdir /run/avahi-daemon || exit 1
+    DBUS_SYSTEM_BUS_ADDRESS="unix:path=$2/bus" exec avahi-daemon -f "$2/avahi.conf" --no-drop-root --no-chroot \
+      --no-rlimits' _ "$name" "$dir" >"$dir/avahi.out" 2>&1 &
+  for _ in $(seq 50); do grep -q "Server startup complete" "$dir/avahi.out" 2>/dev/null && break; sleep 0.1; done
+}
+
+have_avahi() {
+  [ -x /usr/sbin/avahi-daemon ] && command -v dbus-daemon >/dev/null
 }
