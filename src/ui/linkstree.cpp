@@ -85,7 +85,7 @@ void LinksTree::Reload() {
     clear();
     for (const QString& link : m_core.renderer().Links()) {
         auto* item = new QTreeWidgetItem({link});
-        item->setToolTip(LinkColumn, link);
+        item->setToolTip(LinkColumn, PlainTip(link));
         addTopLevelItem(item);
         item->setFirstColumnSpanned(true);
         item->setSelected(selected.contains(link));

@@ -13,6 +13,13 @@ constexpr int kNodeRole = Qt::UserRole;
 
 } // namespace
 
+// Names come from the network: a tool tip shows their characters, never markup of theirs.
+QString PlainTip(const QString& text) {
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+namespace {} // namespace
+
 NetTree::NetTree(ChatCore& core, QWidget* parent) : QTreeWidget(parent), m_core(core) {
     m_menu = new NetMenu(m_core, this);
     setColumnCount(1);
@@ -75,7 +82,7 @@ void NetTree::Rebuild() {
     const auto add = [this](const TBasicNetTreeData& data) {
         auto* item = new QTreeWidgetItem({data.displayName});
         item->setIcon(0, ImageIcon(data.imageIndex));
-        item->setToolTip(0, data.fullName);
+        item->setToolTip(0, PlainTip(data.fullName));
         item->setData(0, kNodeRole, int(m_nodes.size()));
         m_nodes.push_back(data);
         return item;

@@ -8,6 +8,9 @@
 class ChatCore;
 class NetMenu;
 
+// A tool tip that shows the text as it is (names and links from the network may look like markup).
+QString PlainTip(const QString& text);
+
 // The network list: the last pass's workgroups, computers and shares, rebuilt after every pass. The
 // header shows the number of computers and whether a pass runs; a click on it starts a new pass. A double
 // click on a share opens it; the menu offers the rest.

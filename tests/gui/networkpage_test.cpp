@@ -105,7 +105,7 @@ TEST_F(NetworkPageTest, TheTreeShowsTheLastPassAndItsMarks) {
     EXPECT_TRUE(wg->isExpanded());
     ASSERT_EQ(wg->childCount(), 2);
     EXPECT_EQ(wg->child(0)->text(0), "HOST-A");
-    EXPECT_EQ(wg->child(0)->toolTip(0), "\\\\HOST-A");
+    EXPECT_EQ(wg->child(0)->toolTip(0), "<qt>\\\\HOST-A</qt>");
     ASSERT_EQ(wg->child(0)->childCount(), 2);
     EXPECT_EQ(wg->child(0)->child(1)->text(0), "music");
     EXPECT_EQ(Picture(wg->child(0)->child(1)->icon(0)),
@@ -129,6 +129,22 @@ TEST_F(NetworkPageTest, TheTreeShowsTheLastPassAndItsMarks) {
     // On loopback a pass finds nothing.
     EXPECT_EQ(Tree()->topLevelItemCount(), 0);
     EXPECT_EQ(Tree()->headerItem()->text(0), "Computere:0");
+}
+
+TEST_F(NetworkPageTest, NamesThatLookLikeMarkupShowAsTheyAre) {
+    core.neighbourhood().Publish({"1<b>WG</b>", "2\\\\<img src=x>", "3\\\\<img src=x>\\a&amp;b"});
+    QTreeWidgetItem* computer = Tree()->topLevelItem(0)->child(0);
+    EXPECT_EQ(Tree()->topLevelItem(0)->text(0), "<b>WG</b>");
+    EXPECT_EQ(computer->text(0), "<img src=x>");
+    EXPECT_EQ(computer->toolTip(0), "<qt>\\\\&lt;img src=x&gt;</qt>");
+    EXPECT_EQ(computer->child(0)->toolTip(0), "<qt>\\\\&lt;img src=x&gt;\\a&amp;amp;b</qt>");
+    core.renderer().AddLink("http://x/<b>");
+    EXPECT_EQ(page->Links()->topLevelItem(0)->toolTip(0), "<qt>http://x/&lt;b&gt;</qt>");
+    // A menu shows "&" as itself, not as the mark of a shortcut.
+    core.neighbourhood().Publish({"1WG", "2\\\\A&B"});
+    Tree()->setCurrentItem(Tree()->topLevelItem(0)->child(0));
+    Tree()->PrepareMenu();
+    EXPECT_EQ(Tree()->netMenu().Item("NetService1")->text(), "ftp://A&&B/");
 }
 
 TEST_F(NetworkPageTest, TheMenuFollowsTheFocusedNode) {
