@@ -9,6 +9,7 @@
 #include "services/neighbourhood.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
+#include "support/peernetwork.h"
 #include "support/waitfor.h"
 
 #include <QSignalSpy>
@@ -290,6 +291,34 @@ TEST_F(NeighbourhoodTest, TheTerminalPrintsTheLastPass) {
     EXPECT_EQ(json[1].toStdString(),
               R"({"displayName":"HOST-A","fullName":"\\\\HOST-A","image":32,"level":2,"type":"net"})");
     EXPECT_EQ(json[5].toStdString(), R"({"busy":false,"text":"Computere:2","type":"netHeader"})");
+}
+
+} // namespace
+
+namespace {
+
+// Every road to a new pass in a whole core: the chat commands, Alt+F5 and the main timer's period.
+TEST(ChatCoreNeighbourhood, EveryCallerStartsAPass) {
+    PeerNetwork net(1, PeerNetwork::Mode::Broadcast);
+    ChatCore& core = *net[0].core;
+    Neighbourhood& neighbourhood = core.neighbourhood();
+    core.settings().SetSetting(SettingId::RefreshNetOnConect, false);
+    ASSERT_TRUE(WaitFor([&] { return neighbourhood.Published() && !neighbourhood.Busy(); }));
+    const std::pair<const char*, std::function<void()>> callers[] = {
+        {"/refresh_net", [&] { core.commandLine().Submit("/refresh_net"); }},
+        {"/who_net", [&] { core.commandLine().Submit("/who_net"); }},
+        {"Alt+F5", [&] { core.RunMainKeyAction(MainKeyAction::RescanNetwork); }},
+        {"timer", [&] { core.mainTimer().tasks.resumeNeighbourhood(); }},
+    };
+    for (const auto& [name, call] : callers) {
+        SCOPED_TRACE(name);
+        QSignalSpy published(&neighbourhood, &Neighbourhood::published);
+        net[0].clock.Advance(2000); // past the input line's send guard
+        call();
+        EXPECT_TRUE(neighbourhood.Busy());
+        ASSERT_TRUE(WaitFor([&] { return published.size() == 1; }));
+        EXPECT_FALSE(neighbourhood.Busy());
+    }
 }
 
 } // namespace
