@@ -9,7 +9,6 @@
 
 #include <QHostAddress>
 #include <QMetaObject>
-#include <QPointer>
 
 Neighbourhood::Neighbourhood(Settings& settings, const Catalogue& catalogue, UnitUserList& users,
                              MarkupRenderer& renderer, UiPort& ui, QObject* parent)
@@ -71,8 +70,11 @@ void Neighbourhood::RefreshNetwork() {
 void Neighbourhood::Publish(const QStringList& list) {
     // Switched off during the pass: nothing of it is shown.
     m_lastList = m_settings.GetBool(SettingId::DisableNet) ? QStringList() : list;
-    m_publication = NetPublication::Publish(
-        m_lastList, [this](const QString& computer) { return HasChatUser(computer); });
+    QStringList computers;
+    for (const auto& group : m_users.Groups())
+        for (const auto& user : group->users)
+            computers << user->computer;
+    m_publication = NetPublication::Publish(m_lastList, NetPublication::AnyOf(computers));
     m_published = true;
     if (m_thread)
         m_thread->PassTaken();

@@ -1,5 +1,7 @@
 #include "services/netpublication.h"
 
+#include <QSet>
+
 namespace {
 
 constexpr qsizetype kNetBiosNameLength = 15;
@@ -66,6 +68,32 @@ bool NetPublication::SameComputer(const QString& listed, const QString& userComp
         return true;
     return host.size() == kNetBiosNameLength && user.size() > kNetBiosNameLength &&
            user.startsWith(host, Qt::CaseInsensitive);
+}
+
+NetPublication::ChatUserTest NetPublication::AnyOf(const QStringList& userComputers) {
+    QSet<QString> hosts;
+    QStringList longHosts;
+    for (const QString& computer : userComputers) {
+        const QString host = HostPart(computer).toLower();
+        if (host.isEmpty())
+            continue;
+        hosts.insert(host);
+        if (host.size() > kNetBiosNameLength)
+            longHosts << host;
+    }
+    return [hosts = std::move(hosts), longHosts = std::move(longHosts)](const QString& listed) {
+        const QString host = HostPart(listed).toLower();
+        if (host.isEmpty())
+            return false;
+        if (hosts.contains(host))
+            return true;
+        if (host.size() != kNetBiosNameLength)
+            return false;
+        for (const QString& name : longHosts)
+            if (name.startsWith(host))
+                return true;
+        return false;
+    };
 }
 
 bool NetPublication::MarkComputer(const QString& userComputer, bool online) {

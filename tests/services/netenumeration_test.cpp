@@ -216,8 +216,12 @@ TEST(NetPublication, ComputerNamesMatchTheWayTheNetworkCompares) {
         {"HOST", "", false},
         {"", "", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(NetPublication::SameComputer(c.listed, c.user), c.same) << c.listed << " / " << c.user;
+        // The test a publication uses says the same, among other users' computers.
+        EXPECT_EQ(NetPublication::AnyOf({"other", c.user, "x.y"})(c.listed), c.same)
+            << c.listed << " / " << c.user;
+    }
 }
 
 TEST(NetBrowseProcess, TakesOnlyWellFormedLinesOfTheHelper) {
