@@ -1,8 +1,13 @@
 #include "ui/desktopsound.h"
 
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QThread>
 
-DesktopSound::DesktopSound(QObject* parent) : QObject(parent), m_wave(this) {}
+DesktopSound::DesktopSound(QObject* parent) : QObject(parent), m_wave(this) {
+    // The sound system's objects are made on first use; that must be here, not on the beep thread.
+    QMediaDevices::defaultAudioOutput();
+}
 
 void DesktopSound::PlayWave(const QString& path) {
     if (QThread::currentThread() != thread()) {
