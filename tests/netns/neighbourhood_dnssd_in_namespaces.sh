@@ -30,9 +30,8 @@ for h in s c; do
 done
 
 # smbd announces itself through its host's Avahi daemon; there is no nmbd, so no master browser either.
-DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/avahi-s/bus SAMBA_MDNS=yes \
+DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/avahi-s/bus SAMBA_MDNS=yes SAMBA_NMBD=no \
   start_samba "$s" "$work/samba" "WG$$" "$(echo "host-$s" | tr a-z A-Z)"
-ip netns pids "$s" | while read -r p; do [ "$(cat "/proc/$p/comm")" = nmbd ] && kill -KILL "$p"; done
 
 start_peer "$s"
 DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/avahi-c/bus start_peer "$c"
@@ -45,18 +44,14 @@ done
 grep -qF "$(printf '\thost-%s\t' "$s")" "$work/$c.out" || fail "the client never listed the server's peer"
 
 server=host-$s.local
-for _ in $(seq 30); do
-  send "$c" "/refresh_net"
-  sleep 1
-  send "$c" "::net"
-  sleep 1
-  grep -qF -- "net share \\\\$server\\docs" "$work/$c.out" && break
+share="net share \\\\$server\\docs"
+deadline=$((SECONDS + 120))
+until grep -qF -- "$share" "$work/$c.out" || [ $SECONDS -ge $deadline ]; do
+  net_pass "$c" $((deadline - SECONDS + 1))
 done
-grep -qF -- "net share \\\\$server\\docs" "$work/$c.out" || fail "the shares never showed"
+grep -qF -- "$share" "$work/$c.out" || fail "the shares never showed"
 
-send "$c" "::net"
-sleep 1
-listing=$(awk '/^net workgroup /{block=""; on=1} on{block=block $0 "\n"} /^net Computere:/{if (on) last=block; on=0} END{printf "%s", last}' "$work/$c.out" | sed 's/ (browsing)$//')
+listing=$(net_listing "$c")
 expected="net workgroup local
 net computer $server (chat)
 net share \\\\$server\\docs

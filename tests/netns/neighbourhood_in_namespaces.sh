@@ -42,19 +42,13 @@ grep -qF "$(printf '\thost-%s\t' "$s")" "$work/$c.out" || fail "the client never
 
 # nmbd takes some 25 seconds to win the election and hold the browse list; until then passes find nothing.
 share="net share \\\\$server\\docs"
-for _ in $(seq 90); do
-  send "$c" "/refresh_net"
-  sleep 1
-  send "$c" "::net"
-  sleep 1
-  grep -qF -- "$share" "$work/$c.out" && break
+deadline=$((SECONDS + 180))
+until grep -qF -- "$share" "$work/$c.out" || [ $SECONDS -ge $deadline ]; do
+  net_pass "$c" $((deadline - SECONDS + 1))
 done
 grep -qF -- "$share" "$work/$c.out" || { cat "$smb"/log/*.log; fail "the shares never showed"; }
 
-# The last complete listing, from its workgroup line to its count.
-send "$c" "::net"
-sleep 1
-listing=$(awk '/^net workgroup /{block=""; on=1} on{block=block $0 "\n"} /^net Computere:/{if (on) last=block; on=0} END{printf "%s", last}' "$work/$c.out" | sed 's/ (browsing)$//')
+listing=$(net_listing "$c")
 expected="net workgroup $workgroup
 net computer $server (chat)
 net share \\\\$server\\docs

@@ -13,7 +13,8 @@ samba_broadcast() {
 # DIR, the master browser of WORKGROUP (it wins the election some 25 seconds later), with the disk shares
 # docs and music and the printer share laser, all open to guests. An anonymous session's server process runs
 # as nobody and reads the browse list from DIR: every folder above it must let others through. With
-# SAMBA_MDNS=yes smbd also announces itself through the Avahi daemon on DBUS_SYSTEM_BUS_ADDRESS.
+# SAMBA_MDNS=yes smbd also announces itself through the Avahi daemon on DBUS_SYSTEM_BUS_ADDRESS; with
+# SAMBA_NMBD=no there is no nmbd (no NetBIOS names, no browse list).
 start_samba() {
   local host=$1 dir=$2 workgroup=$3 name=$4
   mkdir -p "$dir"/{lock,state,cache,private,run,log,docs,music,spool}
@@ -68,13 +69,40 @@ start_samba() {
 CONF
   ip netns exec "$host" /usr/sbin/smbd --foreground --no-process-group --configfile="$dir/smb.conf" \
     >"$dir/smbd.out" 2>&1 &
-  ip netns exec "$host" /usr/sbin/nmbd --foreground --no-process-group --configfile="$dir/smb.conf" \
-    >"$dir/nmbd.out" 2>&1 &
+  if [ "${SAMBA_NMBD:-yes}" != no ]; then
+    ip netns exec "$host" /usr/sbin/nmbd --foreground --no-process-group --configfile="$dir/smb.conf" \
+      >"$dir/nmbd.out" 2>&1 &
+  fi
 }
 
 # stop_samba HOST: everything left in the host's namespace (smbd forks a process per connection).
 stop_samba() {
   ip netns pids "$1" 2>/dev/null | xargs -r kill -KILL 2>/dev/null || true
+}
+
+# net_pass HOST [SECONDS]: starts a pass on HOST's terminal peer (clipeers.sh) and asks it for ::net until a
+# listing is printed after the pass; a pass already running when asked is waited for instead. Fails when
+# none ends within SECONDS (default 120; a pass is cut off after 90).
+net_pass() {
+  local h=$1 deadline=$((SECONDS + ${2:-120})) seen wanted
+  send "$h" "/refresh_net"
+  while [ $SECONDS -lt $deadline ]; do
+    seen=$(grep -c '^net Computere:' "$work/$h.out" || true)
+    wanted=$((seen + 1))
+    send "$h" "::net"
+    while [ $SECONDS -lt $deadline ] && [ "$(grep -c '^net Computere:' "$work/$h.out" || true)" -lt $wanted ]; do
+      sleep 0.1
+    done
+    grep '^net Computere:' "$work/$h.out" | tail -n 1 | grep -qv '(browsing)$' && return 0
+    sleep 0.2
+  done
+  fail "$h never ended a pass"
+}
+
+# net_listing HOST: the last complete listing HOST's peer printed, from its workgroup line to its count.
+net_listing() {
+  awk '/^net workgroup /{block=""; on=1} on{block=block $0 "\n"} /^net Computere:/{if (on) last=block; on=0} END{printf "%s", last}' \
+    "$work/$1.out"
 }
 
 have_samba() {
