@@ -56,9 +56,10 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_notifier(m_settings, m_catalogue, clock, m_mainTimer, m_privateMessages, m_programFolder),
       m_avatars(m_settings, m_network.Local(), m_programFolder, SendToNetwork()),
       m_userInfo(m_settings, m_catalogue, m_network, m_users, m_avatars, m_channels, SendToNetwork()),
-      m_neighbourhood(m_settings, m_catalogue, m_users, m_renderer, *this),
-      m_fileServer(
-          [this](const QString& path, const QString& ip) { return m_outbox.IsOfferedTo(path, ip); }) {
+      m_neighbourhood(m_settings, m_catalogue, m_users, m_renderer, *this), m_language(m_settings, LangDir()),
+      m_fileServer([this](const QString& path, const QString& ip) { return m_outbox.IsOfferedTo(path, ip); }),
+      m_pluginCommands(*this, m_headlessWindow), m_plugins(m_settings, PluginsDir()) {
+    m_plugins.SetCommands(&m_pluginCommands);
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
     m_pages.ownNick = ownNick;
@@ -114,12 +115,28 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     InstallNotifications();
     InstallAvatars();
     InstallNeighbourhood();
+    InstallLanguage();
 }
 
 void ChatCore::InstallNeighbourhood() {
+    // The chat command and plugins ask through the command line's signal.
     m_mainTimer.tasks.resumeNeighbourhood = [this] { m_neighbourhood.RefreshNetwork(); };
     connect(&m_commandLine, &CommandLine::networkRescanRequested, &m_neighbourhood,
             &Neighbourhood::RefreshNetwork);
+}
+
+void ChatCore::InstallLanguage() {
+    m_language.AddCatalogue(QStringLiteral("Resource"), QStringLiteral("100"), m_catalogue);
+    m_language.AddCatalogue(QStringLiteral("MesajPrimitForm"), QStringLiteral("300"),
+                            m_privateMessages.receiveWindowTexts());
+    m_language.AddCatalogue(QStringLiteral("MesajTrimisForm"), QStringLiteral("400"),
+                            m_privateMessages.sendWindowTexts());
+    m_language.AddCatalogue(QStringLiteral("PrimescFileForm"), QStringLiteral("500"),
+                            m_downloads.windowTexts());
+    // The mode names come from the catalogue: the tray's tip names the mode in the new language.
+    connect(&m_language, &Language::languageChanged, &m_localUser, &LocalUser::RefreshTrayHint);
+    connect(&m_language, &Language::languageChanged, &m_board, &MessageBoard::CaptionChanged);
+    connect(&m_language, &Language::languageChanged, &m_userInfo, &UserInfo::RefreshModeNames);
 }
 
 void ChatCore::InstallNotifications() {
@@ -137,6 +154,7 @@ void ChatCore::InstallNotifications() {
             [this](const QString& title, const QString& text) {
                 m_notifier.ShowBalloon(title, text, ShellPort::BalloonIcon::Warning);
             });
+    connect(&m_notifier, &Notifier::alertsEditRequested, this, [this] { OpenOptions(2); });
     m_settings.SetGatherer(Settings::GatherStep::OnlineAlerts,
                            [this](Settings&) { m_notifier.alerts().Store(); });
 }
@@ -275,6 +293,9 @@ bool ChatCore::RunMainKeyAction(MainKeyAction action) {
     case MainKeyAction::Help:
         OpenDocument(HelpFile());
         return true;
+    case MainKeyAction::Options:
+        OpenOptions(0);
+        return true;
     case MainKeyAction::RescanNetwork:
         Q_EMIT m_commandLine.networkRescanRequested();
         return true;
@@ -298,7 +319,12 @@ QStringList ChatCore::InfoReplyFields() {
 }
 
 void ChatCore::RaisePluginEvent(int code, const QStringList& texts) {
+    m_plugins.Broadcast(code, texts);
     Q_EMIT pluginEventRaised(code, texts);
+}
+
+void ChatCore::SetPluginWindow(PluginWindowPort* window) {
+    m_pluginCommands.SetWindow(window ? *window : m_headlessWindow);
 }
 
 std::function<void(const QByteArray&, const QByteArray&)> ChatCore::SendToNetwork() {
@@ -318,7 +344,12 @@ void ChatCore::InstallGatherers() {
     });
 }
 
-ChatCore::~ChatCore() = default;
+ChatCore::~ChatCore() {
+    // The plugin list goes first; a part raising an event while it goes must not reach it.
+    for (QObject* source : std::initializer_list<QObject*>{&m_network.dispatcher(), &m_pages, &m_presence,
+                                                           &m_privateMessages, &m_fileOffers, &m_board})
+        source->disconnect(this);
+}
 
 void ChatCore::FormCreate() {
     // The salts' random source seeds itself from the system; nothing to seed here.
@@ -390,7 +421,10 @@ void ChatCore::LoadSmileysAndArchive() {
 }
 
 void ChatCore::LoadLanguages() {
-    // Language list and the current language join here.
+    m_language.LoadLanguageList();
+    // Without a list the built-in texts stay: there is nothing to choose from.
+    if (m_language.Count() > 0)
+        m_language.ApplyLanguage();
 }
 
 QString ChatCore::EnsureFolderSetting(int id, const QString& fallbackName) {
@@ -448,7 +482,7 @@ bool ChatCore::StartNetwork() {
 }
 
 void ChatCore::LoadPlugins() {
-    // The plugin host joins here.
+    m_plugins.LoadPlugins();
 }
 
 ChatCore::CloseAction ChatCore::FormClose(bool windowMaximized) {
@@ -482,7 +516,8 @@ void ChatCore::Shutdown() {
     m_neighbourhood.Stop();
     m_notifier.StopWorkers();
     Guarded("network", [this] { m_network.StopNetwork(); });
-    // Plugins unload here as they join; then the archive, and the settings always come last.
+    // Plugins are left as they are (nothing of theirs is called at exit); then the archive, and the
+    // settings always come last.
     Guarded("save archive", [this] { m_archive.SaveArchive(); });
     Guarded("save settings", [this] {
         if (!m_settings.SaveSettings())

@@ -19,10 +19,14 @@
 #include "files/outbox.h"
 #include "files/pictureoffer.h"
 #include "lang/catalogue.h"
+#include "lang/language.h"
 #include "messages/messagearchive.h"
 #include "messages/messageboard.h"
 #include "messages/privatemessages.h"
 #include "net/network.h"
+#include "plugins/headlesswindow.h"
+#include "plugins/plugincommands.h"
+#include "plugins/pluginlist.h"
 #include "presence/localuser.h"
 #include "presence/presence.h"
 #include "presence/unituserlist.h"
@@ -100,9 +104,16 @@ public:
     Avatars& avatars() { return m_avatars; }
     UserInfo& userInfo() { return m_userInfo; }
     Neighbourhood& neighbourhood() { return m_neighbourhood; }
+    Language& language() { return m_language; }
+    PluginList& plugins() { return m_plugins; }
+    // The windows plugin commands act on; nullptr: the headless stand-in (terminal peer, tests).
+    void SetPluginWindow(PluginWindowPort* window);
+    HeadlessWindow& headlessWindow() { return m_headlessWindow; }
     // The port offered files are fetched from, 0 while the file server is closed.
     quint16 FileServerPort() const { return m_fileServer.IsListening() ? m_fileServer.Port() : 0; }
 
+    // Every command that opens the options window: 0 General, 1 mode messages, 2 online alerts, 3 filters.
+    void OpenOptions(int selector) { Q_EMIT optionsRequested(selector); }
     // "Mesaj nou" on a mode's menu: asks for the text, starting from the mode's latest message.
     void NewModeMessageClick(int mode);
     // The log of a page of that caption and kind (this month's when logs go by month), and the log folder
@@ -141,6 +152,7 @@ Q_SIGNALS:
     void networkStartFailed(const QString& message);
     // The settings are read: the windows apply their geometry, layout and options.
     void windowSettingsLoaded();
+    void optionsRequested(int selector);
 
 private:
     void CreateFolders();
@@ -161,6 +173,7 @@ private:
     void InstallNotifications();
     void InstallAvatars();
     void InstallNeighbourhood();
+    void InstallLanguage();
     void StartFileServer();
     // How the parts built here send: through the network's one send operation.
     std::function<void(const QByteArray&, const QByteArray&)> SendToNetwork();
@@ -197,6 +210,7 @@ private:
     Avatars m_avatars;
     UserInfo m_userInfo;
     Neighbourhood m_neighbourhood;
+    Language m_language;
     // After the outbox: its threads ask the outbox until they are stopped.
     FileServer m_fileServer;
     QTimer m_timer1;
@@ -211,4 +225,8 @@ private:
     bool m_networkStarted = false;
     bool m_shutDown = false;
     UiPort* m_uiPort = nullptr;
+    HeadlessWindow m_headlessWindow;
+    PluginCommands m_pluginCommands;
+    // Last: gone first, so no plugin command finds a part already destroyed.
+    PluginList m_plugins;
 };

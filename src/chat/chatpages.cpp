@@ -7,8 +7,11 @@
 #include "lang/catalogue.h"
 #include "net/envelope.h"
 #include "net/events.h"
+#include "plugins/plugineventtexts.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
+
+#include <velk_plugin.h>
 
 namespace {
 constexpr int kCatalogueSystemTitle = 17;
@@ -334,6 +337,7 @@ int ChatPages::ShowChatLine(const Sender& sender, const QByteArray& content, con
     name = WithAvatar(avatarPath ? avatarPath(sender.nick, sender.computer) : QString(), name, action);
     if (action) {
         AppendLine(text.mid(3), index, name, kind);
+        RaiseChatLine(sender, index, text);
         return NotificationEvent::ChatLine;
     }
     QString prefix;
@@ -345,7 +349,14 @@ int ChatPages::ShowChatLine(const Sender& sender, const QByteArray& content, con
                  MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + 2)) +
                  QStringLiteral("\">") + name + QStringLiteral("</font></a>&gt; ");
     AppendLine(text, index, prefix, kind);
+    RaiseChatLine(sender, index, text);
     return NotificationEvent::ChatLine;
+}
+
+void ChatPages::RaiseChatLine(const Sender& sender, int index, const QString& text) {
+    const TChannelData& page = Page(index);
+    Q_EMIT pluginEvent(VELK_EVENT_CHAT_LINE, PluginEventTexts::OfSender(sender)
+                                                 << page.key << page.caption << text);
 }
 
 void ChatPages::SystemMessage(int pageIndex, int event, const QString& text) {
@@ -387,17 +398,14 @@ void ChatPages::ClosePage(int index) {
     switch (page.kind) {
     case TChannelData::OpenChannel:
         m_send("*", "COMD/DECNCT2" + CountedName(key));
-        Q_EMIT pluginEvent(40107, {page.key});
         break;
     case TChannelData::PrivateChat:
         if (page.tabTag == 1) {
             m_send(key, "COMD/DECNCT1");
-            Q_EMIT pluginEvent(40108, {page.caption, page.key});
         }
         break;
     case TChannelData::PasswordChannel:
         m_send("*", "COMD/DECNCT3" + CountedName(key) + PasswordProof(key, page.password.toUtf8()));
-        Q_EMIT pluginEvent(40107, {page.key});
         break;
     default:
         break;
@@ -415,6 +423,14 @@ void ChatPages::ClosePage(int index) {
     Q_EMIT pageRemoved(index);
     if (changed)
         Q_EMIT activePageChanged(kMain);
+    // Plugins hear of it last, when the list is whole again: they may open or close pages from their
+    // call-back.
+    if (page.kind == TChannelData::PrivateChat) {
+        if (page.tabTag == 1)
+            Q_EMIT pluginEvent(VELK_EVENT_PRIVATE_CLOSED, {page.caption, page.key});
+    } else if (page.kind == TChannelData::OpenChannel || page.kind == TChannelData::PasswordChannel) {
+        Q_EMIT pluginEvent(VELK_EVENT_CHANNEL_CLOSED, {page.key});
+    }
 }
 
 void ChatPages::CloseAllPages() {

@@ -145,6 +145,8 @@ private:
     // The same with the partner's avatar file (empty: none) before the name.
     QString PrivateChatHeader(const QString& caption, const QString& avatar) const;
     void KeepLineLimit(int pageIndex);
+    // Plugins hear of a chat line once it is on its page.
+    void RaiseChatLine(const Sender& sender, int index, const QString& text);
 
     Settings& m_settings;
     const Catalogue& m_catalogue;

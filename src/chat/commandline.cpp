@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,11 +51,39 @@ bool CommandLine::Submit(const QString& input) {
     return box.text.isEmpty();
 }
 
+bool CommandLine::SubmitOnPage(int page, const QString& line) {
+    if (page < 0 || page >= m_pages.Count() || line.isEmpty())
+        return false;
+    // Nested (a line sent from a plugin's call-back that a line of ours raised): each keeps its own page.
+    const int previous = m_targetPage;
+    m_targetPage = page;
+    const QString text = line.left(kMaxLength);
+    bool sent = true;
+    if (text.startsWith(QLatin1Char('/')))
+        RunCommand(text);
+    else
+        sent = SendPlainLine(text);
+    m_targetPage = previous;
+    return sent;
+}
+
+int CommandLine::TargetPage() const {
+    return m_targetPage >= 0 && m_targetPage < m_pages.Count() ? m_targetPage : m_pages.ActivePage();
+}
+
 bool CommandLine::InvertedSend() const {
     return m_settings.GetBool(SettingId::InvertSendMessages);
 }
 
 CommandLine::KeyResult CommandLine::Memo1KeyDown(int key, Qt::KeyboardModifiers modifiers, Input& input) {
+    // A key typed while a plugin's line is on its way (a question it raised is open) is for the active page.
+    const int target = std::exchange(m_targetPage, -1);
+    const KeyResult result = KeyDown(key, modifiers, input);
+    m_targetPage = target;
+    return result;
+}
+
+CommandLine::KeyResult CommandLine::KeyDown(int key, Qt::KeyboardModifiers modifiers, Input& input) {
     // The keypad's Enter is Enter.
     modifiers &= ~Qt::KeypadModifier;
     input.caret = std::clamp(input.caret, 0, int(input.text.size()));
@@ -194,11 +223,11 @@ void CommandLine::RunCommand(const QString& input) {
                Prefix(upper, "/REFRESH")) {
         m_presence.RefreshDecision();
     } else if (Exact(upper, "/CLEAR") || Prefix(upper, "/CLEAR")) {
-        m_pages.ClearPage(m_pages.ActivePage());
+        m_pages.ClearPage(TargetPage());
     } else if (upper == QLatin1String("/ME") || Prefix(upper, "/ME")) {
         SendActionLine(input);
     } else if (Exact(upper, "/HERE")) {
-        m_presence.WhoIsHere(m_pages.ActivePage());
+        m_presence.WhoIsHere(TargetPage());
     } else if (Prefix(upper, "/MODE")) {
         ModeCommand(m_local.ModeDigit().toInt(), input, 6);
     } else if (Exact(upper, "/AWAY") || Prefix(upper, "/AWAY")) {
@@ -216,7 +245,7 @@ void CommandLine::RunCommand(const QString& input) {
         else if (!name.isEmpty())
             m_channels.JoinChannel(name, true);
     } else if (Exact(upper, "/FAV")) {
-        const int active = m_pages.ActivePage();
+        const int active = TargetPage();
         const TChannelData& page = m_pages.Page(active);
         const bool channel =
             page.kind == TChannelData::OpenChannel || page.kind == TChannelData::PasswordChannel;
@@ -238,10 +267,8 @@ void CommandLine::ShowHelp() {
     QStringList lines;
     for (int i = 0; i < 12; ++i)
         lines << Catalogue::Format(QLatin1String(kWords[i]), {m_catalogue(53 + i)});
-    if (m_pages.ActivePage() == ChatPages::kBoard)
-        m_pages.Activate(ChatPages::kMain);
-    m_pages.AppendLine(lines.join(QLatin1Char('\r')) + QStringLiteral("[HR]"), m_pages.ActivePage(),
-                       QString(), ChatPages::Raw);
+    m_pages.AppendLine(lines.join(QLatin1Char('\r')) + QStringLiteral("[HR]"), LinePageOffBoard(), QString(),
+                       ChatPages::Raw);
 }
 
 QByteArray CommandLine::ChannelPayload(int pageIndex, const QByteArray& text) const {
@@ -257,7 +284,7 @@ QString CommandLine::OwnAvatarPath() const {
 }
 
 void CommandLine::SendActionLine(const QString& input) {
-    const int active = m_pages.ActivePage();
+    const int active = TargetPage();
     const QByteArray text = input.toUtf8();
     if (active == ChatPages::kMain) {
         if (!m_settings.GetBool(SettingId::DisableMain))
@@ -285,11 +312,19 @@ void CommandLine::ModeCommand(int mode, const QString& input, int wordLength) {
 }
 
 void CommandLine::UnknownCommand(const QString& input) {
-    if (m_pages.ActivePage() == ChatPages::kBoard)
-        m_pages.Activate(ChatPages::kMain);
     const QString text =
         Catalogue::Format(m_catalogue(65) + QStringLiteral("\r\n") + m_catalogue(66), {input});
-    m_pages.AppendLine(text, m_pages.ActivePage(), QString(), ChatPages::System);
+    m_pages.AppendLine(text, LinePageOffBoard(), QString(), ChatPages::System);
+}
+
+int CommandLine::LinePageOffBoard() {
+    const int page = TargetPage();
+    if (page != ChatPages::kBoard)
+        return page;
+    // The board takes no lines: #Main does, and comes forward unless a plugin named the page.
+    if (m_targetPage < 0)
+        m_pages.Activate(ChatPages::kMain);
+    return ChatPages::kMain;
 }
 
 bool CommandLine::SendGuardAllows() {
@@ -307,7 +342,7 @@ bool CommandLine::SendGuardAllows() {
 bool CommandLine::SendPlainLine(const QString& input) {
     if (!SendGuardAllows())
         return false;
-    const int active = m_pages.ActivePage();
+    const int active = TargetPage();
     // On the board a blank line is a message too: it deletes the own entry.
     if (active == ChatPages::kBoard) {
         if (boardMessage)

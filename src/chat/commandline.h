@@ -49,6 +49,9 @@ public:
     // The input as typed, sent with Enter. Returns false when the line was held back by the send guard, so
     // the input keeps its text.
     bool Submit(const QString& input);
+    // A line for a page that need not be the active one (plugins): a command when it starts with "/", else a
+    // chat line through the send guard. Not remembered in the history. False when held back or no page.
+    bool SubmitOnPage(int page, const QString& line);
     // History and nick completion of the input line.
     InputEditing& editing() { return m_editing; }
 
@@ -76,7 +79,12 @@ Q_SIGNALS:
     void networkRescanRequested();
 
 private:
+    KeyResult KeyDown(int key, Qt::KeyboardModifiers modifiers, Input& input);
     void RunCommand(const QString& input);
+    // The page a line and its command act on: the active page unless SubmitOnPage named one.
+    int TargetPage() const;
+    // The same where the board cannot take the line.
+    int LinePageOffBoard();
     // Enter in every form: inverted line breaks, history, the /msg prefixes, commands and chat lines.
     KeyResult EnterKey(Qt::KeyboardModifiers modifiers, Input& input);
     bool InvertedSend() const;
@@ -103,4 +111,5 @@ private:
     Favourites& m_favourites;
     std::array<QDateTime, 3> m_lastSends; // oldest first
     InputEditing m_editing;
+    int m_targetPage = -1;
 };

@@ -104,3 +104,36 @@ InputEditing::Input InputEditing::CompleteNick(const Input& current, const QStri
     }
     return result;
 }
+
+InputEditing::Input InputEditing::FromOutside(const Input& current, int how, const QString& text,
+                                              int maxLength) {
+    Input result = current;
+    const int caret = std::clamp(current.caret, 0, int(current.text.size()));
+    switch (how) {
+    case 0:
+        result.text = text;
+        result.caret = int(text.size());
+        break;
+    case 1:
+        result.text = current.text + text;
+        result.caret = int(result.text.size());
+        break;
+    case 2:
+        result.text = current.text.left(caret) + text + current.text.mid(caret);
+        result.caret = caret + int(text.size());
+        break;
+    default:
+        return current;
+    }
+    if (result.text.size() > maxLength) {
+        qsizetype cut = maxLength;
+        if (cut > 0 && result.text.at(cut - 1).isHighSurrogate())
+            --cut;
+        result.text.truncate(cut);
+    }
+    result.caret = std::min(result.caret, int(result.text.size()));
+    if (result.caret > 0 && result.caret < result.text.size() &&
+        result.text.at(result.caret).isLowSurrogate())
+        --result.caret;
+    return result;
+}

@@ -28,6 +28,11 @@ public:
     // Any other key ends the cycling.
     void OtherKey() { m_cycling = false; }
 
+    // Text put into the input line from outside (plugins): 0 replaces the input, 1 appends, 2 inserts at the
+    // caret; the caret ends after the new text. Any other way changes nothing. The result keeps within
+    // maxLength, never splitting a character.
+    static Input FromOutside(const Input& current, int how, const QString& text, int maxLength);
+
 private:
     // A non-empty input typed at the end of the history is kept before moving.
     void KeepTyped(Input& current);

@@ -1,8 +1,6 @@
 #include "cli/clipeer.h"
 
 #include "app/chatcore.h"
-#include "cli/clinet.h"
-#include "presence/usergroupcommands.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -12,30 +10,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-// Payload bytes made printable on one line: control bytes and the 128 separator shown as \xNN.
-QByteArray Printable(const QByteArray& bytes) {
-    QByteArray out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || u == 0x80 || c == '\\')
-            out += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0');
-        else
-            out += c;
-    }
-    return out;
-}
-
-QByteArray Json(const QJsonObject& object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-} // namespace
-
 CliPeer::CliPeer(ChatCore& core, Options options, QObject* parent)
-    : QObject(parent), m_core(core), m_options(options) {
+    : QObject(parent), m_core(core), m_options(options), m_commands(core, m_options) {
     m_retry.setSingleShot(true);
     m_retry.setInterval(200);
     connect(&m_retry, &QTimer::timeout, this, &CliPeer::SubmitPending);
@@ -70,6 +46,23 @@ CliPeer::CliPeer(ChatCore& core, Options options, QObject* parent)
     if (m_options.trace)
         connect(&m_core.network().dispatcher(), &Dispatcher::dispatched, this,
                 [this](const Sender& sender, const QByteArray& payload) { Trace(sender, payload); });
+}
+
+QByteArray CliPeer::Printable(const QByteArray& bytes) {
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || u == 0x80 || c == '\\')
+            out += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0');
+        else
+            out += c;
+    }
+    return out;
+}
+
+QByteArray CliPeer::Json(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 QByteArray CliPeer::HelpText() {
@@ -116,7 +109,13 @@ QByteArray CliPeer::HelpText() {
            "                       \\\\COMPUTER\\SHARE\", then \"net Computere:N\" (\" (browsing)\" during a "
            "pass);\n"
            "                       /refresh_net starts a new pass\n"
-           "  ::quit               leave the network and exit (as does the end of input)\n"
+           "  ::plugins            list the plugins of Plugins/: index, state (loaded, off, or failed when\n"
+           "                       enabled but its library could not be loaded), file, name, author\n"
+           "  ::plugin on|off FILE enable and load, or disable and unload, the plugin of that file\n"
+           "  ::plugin configure|about|uninstall FILE  as the Plugins page's buttons (uninstall only when "
+           "off)\n"
+           "  ::quit               leave the network and exit (as does the end of input)\n" +
+           CliSettings::HelpText() +
            "Private messages: /msg NAME TEXT, /msg NAME, NAME TEXT, /msg \"NAME WITH BLANKS\" TEXT, /msg "
            "#GROUP "
            "TEXT,\n"
@@ -266,18 +265,6 @@ void CliPeer::PrintBoardRemoval(const QString& computer) {
         Print((QStringLiteral("[board] removed ") + computer).toUtf8());
 }
 
-void CliPeer::ListBoard() {
-    const MessageBoard& board = m_core.board();
-    for (int i = 0; i < board.Count(); ++i) {
-        const TMesajTabela& entry = board.Entry(i);
-        Print((entry.nick + QLatin1Char('\t') + entry.computer + QLatin1Char('\t') +
-               entry.date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + QLatin1Char('\t') +
-               PlainText(entry.message))
-                  .toUtf8());
-    }
-    Print(board.Caption().toUtf8());
-}
-
 void CliPeer::Trace(const Sender& sender, const QByteArray& payload) {
     if (m_options.json) {
         Print(Json({{"type", "datagram"},
@@ -369,7 +356,7 @@ void CliPeer::OpenDocument(const QString& target) {
 
 void CliPeer::HandleLine(const QByteArray& line) {
     if (line.startsWith("::")) {
-        RunTerminalCommand(line.mid(2).trimmed());
+        m_commands.Run(line.mid(2).trimmed());
         return;
     }
     m_pending << QString::fromUtf8(line);
@@ -397,262 +384,6 @@ void CliPeer::SubmitPending() {
     if (m_exitWhenSent && m_core.downloads().Running() == 0) {
         m_exitWhenSent = false;
         m_core.ExitChat();
-    }
-}
-
-void CliPeer::RunTerminalCommand(const QByteArray& command) {
-    const qsizetype blank = command.indexOf(' ');
-    const QByteArray word = blank < 0 ? command : command.left(blank);
-    const QByteArray rest = blank < 0 ? QByteArray() : command.mid(blank + 1).trimmed();
-    Network& network = m_core.network();
-    if (word == "raw" && !rest.isEmpty()) {
-        network.SendDatagram("*", rest);
-    } else if (word == "rawto" && rest.contains(' ')) {
-        const qsizetype at = rest.indexOf(' ');
-        network.SendDatagram(rest.left(at), rest.mid(at + 1));
-    } else if (word == "whoami") {
-        const LocalIdentity& local = network.Local();
-        Print("me " + local.nick.toUtf8() + '/' + local.computer.toUtf8() + '/' + local.logon.toUtf8() + ' ' +
-              network.transport().MulticastIdentity());
-    } else if (word == "users") {
-        for (const auto& group : m_core.users().Groups()) {
-            for (const auto& user : group->users)
-                Print((group->data.displayName + QLatin1Char('\t') + user->displayName + QLatin1Char('\t') +
-                       user->computer + QLatin1Char('\t') + user->logon + QLatin1Char('\t') + user->mode +
-                       QLatin1Char('\t') + user->ip + QLatin1Char('\t') + user->replyAddress)
-                          .toUtf8());
-        }
-        Print(m_core.users().UserCountText().toUtf8());
-    } else if (word == "pages") {
-        const ChatPages& pages = m_core.pages();
-        for (int i = 0; i < pages.Count(); ++i)
-            Print((QString::number(i) +
-                   (i == pages.ActivePage() ? QStringLiteral(" * ") : QStringLiteral("   ")) +
-                   pages.Page(i).caption)
-                      .toUtf8());
-    } else if (word == "page" && !rest.isEmpty()) {
-        m_core.pages().Activate(rest.toInt());
-    } else if (word == "board") {
-        ListBoard();
-    } else if (word == "offer" && !rest.isEmpty()) {
-        Offer(rest);
-    } else if (word == "inbox") {
-        ListInbox();
-    } else if (word == "outbox") {
-        ListOutbox();
-    } else if (word == "get" && !rest.isEmpty()) {
-        Get(rest);
-    } else if ((word == "pause" || word == "resume" || word == "speed") && !rest.isEmpty()) {
-        ControlDownload(word, rest);
-    } else if (word == "group" && !rest.isEmpty()) {
-        MoveToGroup(rest);
-    } else if (word == "cancel" && !rest.isEmpty()) {
-        m_core.downloads().Cancel(rest.toULongLong());
-    } else if (word == "delete" && !rest.isEmpty()) {
-        // Reports "not taken" to the sender unless the file was received.
-        if (!m_core.fileOffers().DeleteInboxEntry(rest.toULongLong()))
-            std::fprintf(stderr, "delete: no inbox entry %s, or its download runs\n", rest.constData());
-    } else if (word == "info" && !rest.isEmpty()) {
-        const QString name = QString::fromUtf8(rest);
-        UnitUserList& users = m_core.users();
-        TBasicUserData* user = users.FindUserByDisplayName(name);
-        if (!user)
-            user = users.FindUser(name);
-        if (user)
-            m_core.presence().InfoRequest(*user);
-        else
-            std::fprintf(stderr, "info: no user %s\n", rest.constData());
-    } else if (word == "net") {
-        for (const QByteArray& line : CliNet::Lines(m_core.neighbourhood(), m_options.json))
-            Print(line);
-    } else if (word == "quit") {
-        m_core.ExitChat();
-    } else {
-        std::fputs(HelpText().constData(), stderr);
-    }
-}
-
-void CliPeer::Offer(const QByteArray& rest) {
-    QString target;
-    QString path;
-    const QString text = QString::fromUtf8(rest);
-    if (text.startsWith(u'"')) {
-        const qsizetype close = text.indexOf(u'"', 1);
-        if (close < 0) {
-            std::fputs("offer: missing closing \"\n", stderr);
-            return;
-        }
-        target = text.mid(1, close - 1);
-        path = text.mid(close + 1).trimmed();
-    } else {
-        const qsizetype blank = text.indexOf(u' ');
-        target = blank < 0 ? text : text.left(blank);
-        path = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
-    }
-    if (path.isEmpty()) {
-        std::fputs("offer: ::offer TARGET PATH\n", stderr);
-        return;
-    }
-    const UnitUserList& users = m_core.users();
-    std::vector<const TBasicUserData*> recipients;
-    if (target == QLatin1String("*")) {
-        recipients.push_back(FileOffers::kEverybody);
-    } else if (target.startsWith(u'#')) {
-        if (const UnitUserList::Group* group = users.FindGroupByTag(target))
-            for (const auto& user : group->users)
-                recipients.push_back(user.get());
-    } else if (TBasicUserData* user = FindUser(target)) {
-        recipients.push_back(user);
-    }
-    if (recipients.empty()) {
-        std::fprintf(stderr, "offer: no user or group %s\n", qPrintable(target));
-        return;
-    }
-    // The offer goes out with the full path: the downloader asks for exactly that.
-    const QString full = QFileInfo(path).absoluteFilePath();
-    if (!m_core.fileOffers().SendFileOffer(recipients, QString(), full))
-        std::fprintf(stderr, "offer: %s is missing, empty or not a file\n", qPrintable(full));
-}
-
-TBasicUserData* CliPeer::FindUser(const QString& name) const {
-    const UnitUserList& users = m_core.users();
-    if (TBasicUserData* user = users.FindUserByDisplayName(name))
-        return user;
-    return users.FindUser(name);
-}
-
-void CliPeer::MoveToGroup(const QByteArray& rest) {
-    const QString text = QString::fromUtf8(rest);
-    const qsizetype blank = text.indexOf(u' ');
-    const QString group = blank < 0 ? QString() : text.left(blank);
-    QString name = blank < 0 ? QString() : text.mid(blank + 1).trimmed();
-    if (name.size() > 1 && name.startsWith(u'"') && name.endsWith(u'"'))
-        name = name.mid(1, name.size() - 2);
-    TBasicUserData* user = name.isEmpty() ? nullptr : FindUser(name);
-    if (!user || !m_core.users().GroupCommands().MoveToGroup(user, group))
-        std::fprintf(stderr, "group: ::group GROUP NAME, with NAME a user's display name or computer\n");
-}
-
-void CliPeer::ListInbox() {
-    const Inbox& inbox = m_core.inbox();
-    for (const InboxEntry& entry : inbox.Entries()) {
-        if (m_options.json) {
-            Print(Json({{"type", "inbox"},
-                        {"id", QString::number(entry.id)},
-                        {"name", QString::fromUtf8(entry.name)},
-                        {"size", QString::number(entry.size)},
-                        {"nick", entry.nick},
-                        {"computer", entry.computer},
-                        {"ip", entry.ip},
-                        {"arrived", entry.arrived},
-                        {"answered", entry.answered},
-                        {"downloading", entry.windowOpen}}));
-            continue;
-        }
-        Print(QByteArray::number(entry.id) + '\t' + Printable(entry.name) + '\t' +
-              QByteArray::number(entry.size) + '\t' + entry.nick.toUtf8() + '/' + entry.computer.toUtf8() +
-              '\t' + entry.ip.toUtf8() + '\t' + entry.arrived.toUtf8());
-    }
-    Print(m_core.fileOffers().InboxCaption().toUtf8());
-}
-
-void CliPeer::ListOutbox() {
-    for (const OutboxEntry& entry : m_core.outbox().Entries()) {
-        if (m_options.json) {
-            Print(Json({{"type", "outbox"},
-                        {"name", entry.name},
-                        {"path", entry.path},
-                        {"kind", entry.kind},
-                        {"nicks", entry.nicks},
-                        {"ips", entry.ips},
-                        {"addresses", entry.addresses}}));
-            continue;
-        }
-        Print((entry.name + QLatin1Char('\t') + entry.path + QLatin1Char('\t') + entry.nicks +
-               QLatin1Char('\t') + entry.ips)
-                  .toUtf8());
-    }
-    Print(m_core.fileOffers().OutboxCaption().toUtf8());
-}
-
-void CliPeer::Get(const QByteArray& rest) {
-    const qsizetype blank = rest.indexOf(' ');
-    bool ok = false;
-    const quint64 id = (blank < 0 ? rest : rest.left(blank)).toULongLong(&ok);
-    QString given = blank < 0 ? QString() : QString::fromUtf8(rest.mid(blank + 1).trimmed());
-    // A last word that is a speed limit starts the download at that limit.
-    int speed = ClientThread::kMinLimit;
-    const qsizetype lastBlank = given.lastIndexOf(u' ');
-    bool isSpeed = false;
-    const int last = given.mid(lastBlank + 1).toInt(&isSpeed);
-    if (isSpeed && last >= ClientThread::kMinLimit && last <= ClientThread::kMaxLimit) {
-        speed = last;
-        given = lastBlank < 0 ? QString() : given.left(lastBlank).trimmed();
-    }
-    const InboxEntry* entry = ok ? m_core.inbox().Find(id) : nullptr;
-    if (!entry) {
-        std::fprintf(stderr, "get: no inbox entry %s\n", rest.constData());
-        return;
-    }
-    Downloads& downloads = m_core.downloads();
-    QString local = given;
-    if (local.isEmpty())
-        local = downloads.ProposedPath(*entry, m_options.downloadDir.isEmpty() ? m_core.InboxDir()
-                                                                               : m_options.downloadDir);
-    else if (QFileInfo(local).isDir())
-        local = downloads.ProposedPath(*entry, local);
-    const std::optional<QString> started = downloads.Start(id, local, speed);
-    if (!started) {
-        std::fprintf(stderr,
-                     "get: cannot download entry %llu to %s (already running, folder not "
-                     "writable, or not enough room)\n",
-                     static_cast<unsigned long long>(id), qPrintable(local));
-        return;
-    }
-    if (m_options.json)
-        Print(Json(
-            {{"type", "download"}, {"event", "started"}, {"id", QString::number(id)}, {"path", *started}}));
-    else
-        Print("download " + QByteArray::number(id) + " started " + started->toUtf8());
-}
-
-void CliPeer::ControlDownload(const QByteArray& word, const QByteArray& rest) {
-    const QList<QByteArray> parts = rest.simplified().split(' ');
-    bool ok = false;
-    const quint64 id = parts.front().toULongLong(&ok);
-    Downloads& downloads = m_core.downloads();
-    if (!ok || !downloads.IsRunning(id)) {
-        std::fprintf(stderr, "%s: no running download %s\n", word.constData(), parts.front().constData());
-        return;
-    }
-    QByteArray event;
-    int limit = 0;
-    if (word == "pause") {
-        downloads.Pause(id);
-        event = "paused";
-    } else if (word == "resume") {
-        downloads.Resume(id);
-        event = "resumed";
-    } else {
-        bool good = false;
-        limit = parts.value(1).toInt(&good);
-        if (parts.size() != 2 || !good || limit < ClientThread::kMinLimit ||
-            limit > ClientThread::kMaxLimit) {
-            std::fputs("speed: ::speed ID N, N from 1 (full speed) to 13 (slowest)\n", stderr);
-            return;
-        }
-        downloads.SetSpeedLimit(id, limit);
-        event = "speed";
-    }
-    if (m_options.json) {
-        QJsonObject object{
-            {"type", "download"}, {"event", QString::fromLatin1(event)}, {"id", QString::number(id)}};
-        if (limit)
-            object["speed"] = limit;
-        Print(Json(object));
-    } else {
-        Print("download " + QByteArray::number(id) + ' ' + event +
-              (limit ? ' ' + QByteArray::number(limit) : QByteArray()));
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/uiport.h"
+#include "cli/clicommands.h"
+#include "cli/clioptions.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -18,12 +21,7 @@ struct TBasicUserData;
 class CliPeer : public QObject, public UiPort {
     Q_OBJECT
 public:
-    struct Options {
-        bool json = false;   // one JSON object per output line
-        bool trace = false;  // also print every datagram received
-        QStringList answers; // answers to the core's questions, used in order before asking the terminal
-        QString downloadDir; // where ::get puts files without a path; the inbox folder when empty
-    };
+    using Options = CliOptions;
 
     CliPeer(ChatCore& core, Options options, QObject* parent = nullptr);
 
@@ -41,41 +39,35 @@ public:
     void EndOfInput();
 
     static QByteArray HelpText();
+    // One line on standard output, with every control character a peer could send made harmless.
+    static void Print(const QByteArray& line);
+    static QByteArray Json(const QJsonObject& object);
+    // Payload bytes made printable on one line: control bytes and the 128 separator shown as \xNN.
+    static QByteArray Printable(const QByteArray& bytes);
     // Page text without the square-bracket markup, for plain output.
     static QString PlainText(const QString& text);
     // Text of an HTML fragment: tags dropped, the common entities read.
     static QString HtmlToPlain(const QString& html);
 
 private:
-    void RunTerminalCommand(const QByteArray& command);
     void SubmitPending();
-    void Print(const QByteArray& line);
     void PrintLine(int page, int kind, const QString& text, const QString& prefix, const QString& html);
     void PrintUser(const char* event, const TBasicUserData& user);
     void PrintPrivateMessage(const ReceivedMessage& message, const QByteArray& kind);
     void PrintConfirmation(const TBasicUserData& user, const QString& line);
     void PrintBoardEntry(int index, const Sender& sender);
     void PrintBoardRemoval(const QString& computer);
-    void ListBoard();
     void PrintInfo(const QString& computer);
     void PrintCard(const QString& computer);
     void PrintAvatar(const QString& computer);
     void Trace(const Sender& sender, const QByteArray& payload);
-    void Offer(const QByteArray& rest);
-    void ListInbox();
-    void ListOutbox();
-    void Get(const QByteArray& rest);
-    // ::pause, ::resume and ::speed of a running download.
-    void ControlDownload(const QByteArray& word, const QByteArray& rest);
-    void MoveToGroup(const QByteArray& rest);
-    // A user by display name, else by computer name.
-    TBasicUserData* FindUser(const QString& name) const;
     void PrintDownloadProgress(quint64 id, const QString& caption, int percent, const QString& speed,
                                const QString& remaining);
     void PrintDownloadEnd(quint64 id, int result, const QString& localPath);
 
     ChatCore& m_core;
     Options m_options;
+    CliCommands m_commands;
     QStringList m_pending; // lines held back by the send guard, in order
     QTimer m_retry;
     bool m_exitWhenSent = false;

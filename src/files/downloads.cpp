@@ -66,6 +66,8 @@ std::optional<QString> Downloads::Start(quint64 id, const QString& localPath, in
             return std::nullopt;
         target = *free;
     }
+    options.texts.speed = m_windowTexts(Speed);
+    options.texts.remaining = m_windowTexts(TimeLeft);
     const QHostAddress binding(m_settings.GetSetting(SettingId::Binding));
     if (options.local.isNull() && !binding.isNull() && binding != QHostAddress::AnyIPv4)
         options.local = binding;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/clientthread.h"
+#include "lang/catalogue.h"
 
 #include <QObject>
 #include <QString>
@@ -48,6 +49,10 @@ public:
     int Running() const { return int(m_running.size()); }
     // The running transfer of the entry, or null.
     ClientThread* Transfer(quint64 id) const;
+    // The download window's translatable texts; the speed and time-left ones go into each transfer.
+    Catalogue& windowTexts() { return m_windowTexts; }
+    const Catalogue& windowTexts() const { return m_windowTexts; }
+    enum WindowText { SentBy = 0, NoRoom = 1, Speed = 2, TimeLeft = 3, Close = 4, Unavailable = 5 };
 
 Q_SIGNALS:
     void progress(quint64 id, const QString& caption, int percent, const QString& speed,
@@ -68,4 +73,5 @@ private:
     FileOffers& m_offers;
     std::map<quint64, Download> m_running;
     QString m_fallbackFolder;
+    Catalogue m_windowTexts{Catalogue::Which::ReceiveFileWindow};
 };

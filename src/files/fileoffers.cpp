@@ -8,6 +8,7 @@
 #include "files/safefilename.h"
 #include "lang/catalogue.h"
 #include "net/events.h"
+#include "plugins/plugineventtexts.h"
 #include "presence/tbasicuserdata.h"
 #include "settings/settings.h"
 
@@ -64,7 +65,7 @@ bool FileOffers::SendFileOffer(const std::vector<const TBasicUserData*>& recipie
         nicks += u',' + user->nick;
         ips += u',' + user->ip;
         addresses += u',' + user->replyAddress;
-        Q_EMIT pluginEvent(kPluginOffered, {user->nick, user->computer, user->logon, user->ip, path});
+        Q_EMIT pluginEvent(kPluginOffered, PluginEventTexts::OfUser(*user) << path);
     }
     if (recipients.empty())
         return false;
@@ -92,8 +93,7 @@ int FileOffers::HandleFileOffer(const Sender& sender, const QByteArray& content)
     if (!m_inbox.Accepts(sender.replyAddress, sender.computer, m_settings.GetInt(kInboxLimit))) {
         m_send(sender.replyAddress.toUtf8(),
                FileOfferCodec::BuildReport({'0', offer->kind, offer->name, offer->path}));
-        Q_EMIT pluginEvent(kPluginNotTaken,
-                           {sender.nick, sender.computer, sender.logon, sender.sourceIp, name});
+        Q_EMIT pluginEvent(kPluginNotTaken, PluginEventTexts::OfSender(sender) << name);
         return NotificationEvent::None;
     }
 
@@ -111,8 +111,8 @@ int FileOffers::HandleFileOffer(const Sender& sender, const QByteArray& content)
 
     m_pages.SystemMessage(ChatPages::kMain, SystemEvent::NewInboxFile,
                           Catalogue::Format(m_catalogue(kCatalogueNewFile), {name}));
-    Q_EMIT pluginEvent(kPluginArrived, {sender.nick, sender.computer, sender.logon, sender.sourceIp,
-                                        QString::fromUtf8(RemoteFileName(offer->path))});
+    Q_EMIT pluginEvent(kPluginArrived, PluginEventTexts::OfSender(sender)
+                                           << QString::fromUtf8(RemoteFileName(offer->path)));
     return NotificationEvent::NewInboxFile;
 }
 
@@ -148,8 +148,8 @@ int FileOffers::HandleFileReport(const Sender& sender, const QByteArray& content
     if (deletable)
         QFile::remove(path);
     const QString file = QFileInfo::exists(path) ? path : name;
-    Q_EMIT pluginEvent(received ? kPluginReceived : kPluginRefused,
-                       {sender.nick, sender.computer, sender.logon, sender.sourceIp, file});
+    Q_EMIT pluginEvent(received ? kPluginReceived : kPluginRefused, PluginEventTexts::OfSender(sender)
+                                                                        << file);
     return received ? NotificationEvent::FileReceived : NotificationEvent::FileRefused;
 }
 
@@ -178,8 +178,9 @@ bool FileOffers::DeleteInboxEntry(quint64 id) {
     const InboxEntry entry = *found;
     if (!entry.answered) {
         Report(entry, '0');
+        // The entry keeps no logon: that field stays empty.
         Q_EMIT pluginEvent(kPluginNotTaken,
-                           {entry.nick, entry.computer, QString(), entry.ip, QString::fromUtf8(entry.name)});
+                           {entry.nick, entry.computer, entry.ip, QString(), QString::fromUtf8(entry.name)});
     }
     return m_inbox.Remove(id);
 }

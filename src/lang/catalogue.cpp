@@ -126,13 +126,30 @@ QString Catalogue::Text(int n) const {
     return n >= 0 && n < Size() ? m_texts.at(n) : QString();
 }
 
-void Catalogue::Replace(int n, const QString& text) {
-    if (n >= 0 && n < Size() && !text.isEmpty())
-        m_texts[n] = text;
+bool Catalogue::Replace(int n, const QString& text) {
+    if (n < 0 || n >= Size() || text.isEmpty() || Placeholders(text) != Placeholders(m_builtIn.at(n)))
+        return false;
+    m_texts[n] = text;
+    return true;
 }
 
 void Catalogue::Reset() {
     m_texts = m_builtIn;
+}
+
+QString Catalogue::Placeholders(const QString& pattern) {
+    QString kinds;
+    for (qsizetype i = 0; i + 1 < pattern.size(); ++i) {
+        if (pattern[i] != QLatin1Char('%'))
+            continue;
+        const QChar conversion = pattern[i + 1];
+        if (conversion == QLatin1Char('s') || conversion == QLatin1Char('d'))
+            kinds += conversion;
+        if (conversion == QLatin1Char('s') || conversion == QLatin1Char('d') ||
+            conversion == QLatin1Char('%'))
+            ++i;
+    }
+    return kinds;
 }
 
 QString Catalogue::Format(const QString& pattern, std::initializer_list<QString> args) {

@@ -18,8 +18,10 @@ public:
     QString Text(int n) const;
     QString operator()(int n) const { return Text(n); }
 
-    // A language file's text for entry n; an empty text keeps the built-in one.
-    void Replace(int n, const QString& text);
+    // A language file's text for entry n. An empty text, or one whose placeholders differ from the built-in
+    // text's in number, kind or order, changes nothing (false): formatting must never read missing or
+    // mismatched arguments, whatever a file says.
+    bool Replace(int n, const QString& text);
     // Back to the built-in texts.
     void Reset();
 
@@ -29,6 +31,8 @@ public:
     // Fills "%s" and "%d" in order with the given texts ("%%" is a percent sign); what is missing stays
     // empty, so a translated text with too many placeholders cannot read past the arguments.
     static QString Format(const QString& pattern, std::initializer_list<QString> args);
+    // The placeholders Format fills, in order, by kind: "s" or "d" each ("%%" is none).
+    static QString Placeholders(const QString& pattern);
 
 private:
     QStringList m_builtIn;

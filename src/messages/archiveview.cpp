@@ -66,12 +66,18 @@ void ArchiveView::ClearUserFilter() {
 QString ArchiveView::DirectionCaption(Direction direction) const {
     switch (direction) {
     case Direction::In:
-        return QStringLiteral("Mesajele primite");
+        return m_directionCaptions[1];
     case Direction::Out:
-        return QStringLiteral("Mesajele trimise");
+        return m_directionCaptions[2];
     default:
-        return QStringLiteral("Toate mesajele");
+        return m_directionCaptions[0];
     }
+}
+
+void ArchiveView::SetDirectionCaptions(const QString& all, const QString& in, const QString& out) {
+    m_directionCaptions[0] = all;
+    m_directionCaptions[1] = in;
+    m_directionCaptions[2] = out;
 }
 
 QString ArchiveView::HeaderText(int column) const {

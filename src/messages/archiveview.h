@@ -52,7 +52,10 @@ public:
     QString FilterComputer() const { return m_computer; }
     void SetDirection(Direction direction) { m_direction = direction; }
     Direction CurrentDirection() const { return m_direction; }
+    // The direction menu's captions ("Toate mesajele", "Mesajele primite", "Mesajele trimise"), also named
+    // in the header; the window hands them over in its language.
     QString DirectionCaption(Direction direction) const;
+    void SetDirectionCaptions(const QString& all, const QString& in, const QString& out);
     // "Filtru utilizatori [...]" for column 0, "Tip mesaje [...]" for column 1.
     QString HeaderText(int column) const;
 
@@ -111,6 +114,8 @@ private:
     QString m_nick;
     QString m_computer;
     Direction m_direction = Direction::All;
+    QString m_directionCaptions[3] = {QStringLiteral("Toate mesajele"), QStringLiteral("Mesajele primite"),
+                                      QStringLiteral("Mesajele trimise")};
     std::vector<Row> m_rows; // newest first, day after day
     std::vector<Day> m_days;
     qint64 m_today = 0;

@@ -10,6 +10,7 @@
 #include "net/events.h"
 #include "net/frame.h"
 #include "net/network.h"
+#include "plugins/plugineventtexts.h"
 #include "presence/unituserlist.h"
 #include "services/velkutils.h"
 #include "settings/settingids.h"
@@ -110,8 +111,7 @@ int MessageBoard::HandleBoardMessage(const Sender& sender, const QByteArray& con
     if (const std::optional<BoardPayload::Send> send = BoardPayload::ParseSend(content)) {
         if (ForeignClaimOnOwn(sender.nick, sender.computer))
             return 0;
-        const QStringList pluginTexts = {sender.nick, sender.computer, sender.logon, sender.sourceIp,
-                                         QString::fromUtf8(send->text)};
+        const QStringList pluginTexts = PluginEventTexts::OfSender(sender) << QString::fromUtf8(send->text);
         if (send->text.trimmed().isEmpty()) {
             Q_EMIT pluginEvent(kPluginBoardMessage, pluginTexts);
             RemoveEntry(sender.computer);
@@ -137,8 +137,8 @@ int MessageBoard::HandleBoardMessage(const Sender& sender, const QByteArray& con
             return 0;
         if (Blocked(nick, computer, Sha1Hex(relay->text)))
             return 0;
-        Q_EMIT pluginEvent(kPluginBoardTransfer, {sender.nick, sender.computer, sender.logon, sender.sourceIp,
-                                                  QString::fromUtf8(relay->text)});
+        Q_EMIT pluginEvent(kPluginBoardTransfer, PluginEventTexts::OfSender(sender)
+                                                     << QString::fromUtf8(relay->text));
         AddOrUpdate(nick, computer, *date == kDayZero ? m_clock.Now() : *date, relay->text, sender);
     }
     return 0;

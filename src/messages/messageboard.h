@@ -75,6 +75,8 @@ public:
     bool IsOwn(const TMesajTabela& entry) const;
     // "Mesaje [%d]": the page caption and the title column.
     QString Caption() const;
+    // The board page takes the caption again (a count changed, or the catalogue's language).
+    void CaptionChanged();
     // The entry rendered for its viewer, and the time shown after the nick on its row.
     QString EntryHtml(int index) const;
     QString RowTime(int index) const;
@@ -97,7 +99,6 @@ private:
     bool Blocked(const QString& nick, const QString& computer, const QByteArray& sha1);
     // A peer naming this computer under another nick cannot speak for the own entry.
     bool ForeignClaimOnOwn(const QString& nick, const QString& computer) const;
-    void CaptionChanged();
     void MarkActivity(const Sender& sender);
     void LoadSortState() const;
     void Sort();

@@ -2,7 +2,9 @@
 
 #include "app/clock.h"
 #include "chat/chatpages.h"
+#include "net/datagramtransport.h"
 #include "net/events.h"
+#include "plugins/plugineventtexts.h"
 #include "presence/unituserlist.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
@@ -64,7 +66,10 @@ void PrivateMessages::SendPrivateMessage(const QString& targets, const QByteArra
                                          const QString& text) {
     if ((kind != "MESG" && kind != "MSEG") || targets.isEmpty() || text.isEmpty())
         return;
-    Q_EMIT pluginEvent(kPluginSending, {targets, text});
+    // Only recipients in the user list have a record to show; each is told before the one send.
+    for (const QByteArray& target : DatagramTransport::SplitTargets(targets.toUtf8()))
+        if (const TBasicUserData* user = m_users.FindUserByAddress(QString::fromUtf8(target)))
+            Q_EMIT pluginEvent(kPluginSending, PluginEventTexts::OfUser(*user) << text);
     if (m_send)
         m_send(targets.toUtf8(), kind + text.toUtf8());
 }
@@ -172,7 +177,7 @@ int PrivateMessages::HandlePrivateMessage(const Sender& sender, const QByteArray
                            QString(), ChatPages::Notice);
     AddArchiveRecord(QStringLiteral("in"), sender.nick, text, sender.sourceIp, sender.computer);
     Q_EMIT accepted(message, kind);
-    Q_EMIT pluginEvent(kPluginReceived, {sender.nick, sender.computer, sender.logon, sender.sourceIp, text});
+    Q_EMIT pluginEvent(kPluginReceived, PluginEventTexts::OfSender(sender) << text);
     return event;
 }
 
@@ -214,6 +219,11 @@ ReceivedMessage PrivateMessages::BuildReceivedMessage(const Sender& sender, cons
     // An alert comes from a peer on the network as much as a private message does.
     message.showReplyButtons = message.kind != ReceivedMessage::Messenger;
     return message;
+}
+
+void PrivateMessages::Retranslate(ReceivedMessage& message) const {
+    message.caption = ReceivedMessage::Caption(m_receiveTexts, message.kind, message.nick, message.computer);
+    message.html = ReceivedMessage::Body(m_settings, m_renderer, m_receiveTexts, message.text, message.time);
 }
 
 void PrivateMessages::ShowReceivedMessage(const Sender& sender, const QString& text, const QDateTime& time,

@@ -48,6 +48,8 @@ public:
     void ShowReceivedMessage(const Sender& sender, const QString& text, const QDateTime& time, int kind);
     ReceivedMessage BuildReceivedMessage(const Sender& sender, const QString& text, const QDateTime& time,
                                          int kind);
+    // A shown message's caption and document again, after the window texts changed language.
+    void Retranslate(ReceivedMessage& message) const;
 
     // The entries to the send window. altHeld: the Alt key was down when the command ran. Both return the
     // decision and also announce it (sendWindowRequested).

@@ -53,6 +53,9 @@ public:
     static Opened OpenWire(Mode mode, const QByteArray& raw, const QString& sourceIp, const QByteArray& key,
                            const QByteArray& ownIdentity);
 
+    // The addresses of a target list (one per line, CR or LF), without empty lines.
+    static QList<QByteArray> SplitTargets(const QByteArray& targets);
+
 Q_SIGNALS:
     // One datagram as it came off the wire, with its source IP address.
     void datagramReceived(const QByteArray& raw, const QString& sourceIp);
@@ -63,7 +66,6 @@ private:
     bool OpenMulticast(quint16 udpPort);
     void ReadPending(QUdpSocket* socket);
     bool CameThroughTheOtherSocket(QUdpSocket* socket, const QNetworkDatagram& datagram);
-    static QList<QByteArray> SplitTargets(const QByteArray& targets);
 
     Settings& m_settings;
     QByteArray m_identity;

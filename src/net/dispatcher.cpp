@@ -2,6 +2,7 @@
 
 #include "lang/catalogue.h"
 #include "net/events.h"
+#include "plugins/plugineventtexts.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
 
@@ -70,8 +71,7 @@ void Dispatcher::DispatchPayload(const Sender& sender, const QByteArray& payload
         return;
     Q_EMIT notification(event, sender);
     if (event == NotificationEvent::Beep)
-        Q_EMIT pluginEvent(kPluginBeepReceived,
-                           {sender.nick, sender.computer, sender.logon, sender.sourceIp});
+        Q_EMIT pluginEvent(kPluginBeepReceived, PluginEventTexts::OfSender(sender));
 }
 
 int Dispatcher::DispatchCommand(const Sender& sender, const QByteArray& content) {

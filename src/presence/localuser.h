@@ -31,6 +31,8 @@ public:
     // Mode digit, ZZZZ digit and message: the tail of CONECT0, ADAUGA0, PONG and MODE.
     QByteArray ModeData() const;
     QString TrayHint() const;
+    // The tip again, after the mode names changed language.
+    void RefreshTrayHint() { Q_EMIT trayHintChanged(TrayHint()); }
 
     // At start: the stored mode, or Here with its latest message when modes are not remembered; the nick from
     // its source.

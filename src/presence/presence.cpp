@@ -8,6 +8,7 @@
 #include "net/events.h"
 #include "net/frame.h"
 #include "net/network.h"
+#include "plugins/plugineventtexts.h"
 #include "presence/localuser.h"
 #include "presence/unituserlist.h"
 #include "services/velkutils.h"
@@ -17,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
+#include <velk_plugin.h>
 
 namespace {
 
@@ -116,7 +118,8 @@ int Presence::AddFromAnnouncement(const Sender& sender, const QByteArray& modeDa
         return 0;
     m_pages.SystemMessage(ChatPages::kMain, SystemEvent::NewUser,
                           Catalogue::Format(m_catalogue(1), {DisplayName(sender), data->message}));
-    Q_EMIT pluginEvent(40101, {sender.nick, sender.computer, sender.logon, sender.sourceIp});
+    if (const TBasicUserData* user = m_users.FindUser(sender.computer))
+        Q_EMIT pluginEvent(VELK_EVENT_USER_ENTERED, PluginEventTexts::OfUserWithMode(*user));
     return NotificationEvent::UserEntered;
 }
 
@@ -200,7 +203,7 @@ int Presence::OnDecnct(const Sender& sender, const QByteArray& content) {
         m_users.RefreshDisplayNames(sender.nick);
         m_pages.SystemMessage(ChatPages::kMain, SystemEvent::UserLeft,
                               Catalogue::Format(m_catalogue(4), {name}));
-        Q_EMIT pluginEvent(40102, {sender.nick, sender.computer, sender.logon, sender.sourceIp});
+        Q_EMIT pluginEvent(VELK_EVENT_USER_LEFT, PluginEventTexts::OfSender(sender));
         return NotificationEvent::UserLeft;
     }
     if (kind == '1') {
@@ -227,15 +230,16 @@ int Presence::PartnerPresence(const Sender& sender, int index, bool entered) {
                           Catalogue::Format(m_catalogue(entered ? 3 : 6), {DisplayName(sender)}));
     m_pages.Page(index).tabTag = entered ? 1 : 0;
     Q_EMIT m_pages.pageChanged(index);
-    Q_EMIT pluginEvent(entered ? 40105 : 40106,
-                       {sender.nick, sender.computer, sender.logon, sender.sourceIp});
+    Q_EMIT pluginEvent(entered ? VELK_EVENT_PRIVATE_OPEN : VELK_EVENT_PRIVATE_CLOSE,
+                       PluginEventTexts::OfSender(sender));
     return entered ? NotificationEvent::EnteredPrivate : NotificationEvent::LeftPrivate;
 }
 
 int Presence::ChannelPresence(const Sender& sender, int index, const QByteArray& name, bool joined) {
     m_pages.SystemMessage(index, joined ? SystemEvent::JoinedChannel : SystemEvent::LeftChannel,
                           Catalogue::Format(m_catalogue(joined ? 2 : 5), {DisplayName(sender), Text(name)}));
-    Q_EMIT pluginEvent(joined ? 40103 : 40104, {sender.nick, sender.computer, Text(name)});
+    Q_EMIT pluginEvent(joined ? VELK_EVENT_CHANNEL_JOIN : VELK_EVENT_CHANNEL_LEAVE,
+                       PluginEventTexts::OfSender(sender) << Text(name));
     return joined ? NotificationEvent::EnteredChannel : NotificationEvent::LeftChannel;
 }
 
@@ -326,7 +330,7 @@ void Presence::RefreshDecision() {
 
 void Presence::Sweep() {
     for (const TBasicUserData& user : m_users.SweepUnconfirmed())
-        Q_EMIT pluginEvent(40110, {user.nick, user.computer, user.logon, user.replyAddress});
+        Q_EMIT pluginEvent(VELK_EVENT_USER_DROPPED, PluginEventTexts::OfDroppedUser(user));
     m_timer.SweepDone = true;
 }
 
@@ -360,7 +364,7 @@ int Presence::OnMode(const Sender& sender, const QByteArray& content) {
         ChatPages::kMain, SystemEvent::ModeChanged,
         Catalogue::Format(m_catalogue(14),
                           {DisplayName(sender), m_local.ModeName((mode + 2) % 3 + 1), data->message}));
-    Q_EMIT pluginEvent(40121, {sender.nick, sender.computer, data->message});
+    Q_EMIT pluginEvent(VELK_EVENT_MODE_CHANGED, PluginEventTexts::OfUserWithMode(*user));
     return NotificationEvent::ModeChanged;
 }
 
@@ -390,7 +394,8 @@ int Presence::OnRename(const Sender& sender, const QByteArray& content) {
                           Catalogue::Format(m_catalogue(13), {oldDisplayName, newNick}));
     if (m_users.SortType() % 4 == UnitUserList::ByDisplayName)
         m_users.SortAll();
-    Q_EMIT pluginEvent(40131, {newNick, sender.computer, oldNick});
+    // The record is the entry as it now is; the old nick goes with it, as nothing else tells it.
+    Q_EMIT pluginEvent(VELK_EVENT_NICK_CHANGED, PluginEventTexts::OfUserWithMode(*user) << oldNick);
     return NotificationEvent::NickChanged;
 }
 

@@ -159,12 +159,15 @@ void Notifier::ShowSystemBalloon(const QString& title, const QString& text) {
         ShowBalloon(title, text, ShellPort::BalloonIcon::Warning);
 }
 
-void Notifier::ShowBalloon(const QString& title, const QString& text, ShellPort::BalloonIcon icon) {
+void Notifier::ShowBalloon(const QString& title, const QString& text, ShellPort::BalloonIcon icon,
+                           int maxSeconds) {
     m_shell->HideBalloon();
     m_mainTimer.BalloonShown();
     // Desktop notifications cannot always be taken back: the platform is told to drop the balloon by itself
     // at the tick that hides it here.
-    const int timeoutMs = qMax(1, m_settings.GetInt(SettingId::BalloonTime)) * 1000 + MainTimer::kInterval;
+    int timeoutMs = qMax(1, m_settings.GetInt(SettingId::BalloonTime)) * 1000 + MainTimer::kInterval;
+    if (maxSeconds > 0)
+        timeoutMs = int(qMin<qint64>(timeoutMs, qint64(maxSeconds) * 1000));
     m_shell->ShowBalloon(Cut(title, kBalloonTitleLength), Cut(text, kBalloonTextLength), icon, timeoutMs);
 }
 

@@ -58,8 +58,10 @@ public:
 
     // A system balloon, when balloons are on at all.
     void ShowSystemBalloon(const QString& title, const QString& text);
-    // Any balloon up goes, this one shows until the main timer hides it.
-    void ShowBalloon(const QString& title, const QString& text, ShellPort::BalloonIcon icon);
+    // Any balloon up goes, this one shows until the main timer hides it. maxSeconds > 0 lets the platform
+    // drop it sooner (a plugin's own time-out).
+    void ShowBalloon(const QString& title, const QString& text, ShellPort::BalloonIcon icon,
+                     int maxSeconds = 0);
     void HideBalloon();
 
     OnlineAlerts& alerts() { return m_alerts; }

@@ -42,6 +42,15 @@ UserInfoPage* UserInfo::FindPage(const QString& computer) {
     return it == m_pages.end() ? nullptr : &it->second;
 }
 
+QString UserInfo::ModeName(int mode) const {
+    return mode >= 1 && mode <= 3 ? m_catalogue(kCatalogueModeName + mode - 1) : QString();
+}
+
+void UserInfo::RefreshModeNames() {
+    for (auto& entry : m_pages)
+        entry.second.modeName = ModeName(entry.second.mode);
+}
+
 QStringList UserInfo::Computers() const {
     QStringList computers;
     for (const auto& [computer, page] : m_pages)
@@ -70,8 +79,8 @@ void UserInfo::HandleInfo(const Sender& sender, char kind, const QByteArray& dat
         page.caption = QLatin1Char(' ') +
                        (user ? user->displayName
                              : m_users.SenderDisplayName(sender.nick, sender.computer, sender.sourceIp));
-        const int mode = user ? user->mode.toInt() : 0;
-        page.modeName = mode >= 1 && mode <= 3 ? m_catalogue(kCatalogueModeName + mode - 1) : QString();
+        page.mode = user ? user->mode.toInt() : 0;
+        page.modeName = ModeName(page.mode);
         page.modeMessage = user ? user->modeMessage : QString();
         QList<QByteArray> fields = data.split(kSep);
         fields.removeFirst(); // always empty

@@ -23,8 +23,9 @@ struct UserInfoPage {
     QString logon;
     QString ip;
     QString replyAddress;
-    QString caption; // " " + display name
-    QString modeName;
+    QString caption;  // " " + display name
+    int mode = 0;     // 1 to 3 while the user is listed
+    QString modeName; // the mode's name in the language of the catalogue
     QString modeMessage;
     QString mac;
     QString os;
@@ -79,6 +80,8 @@ public:
     void ToggleRefresh(const QString& computer);
     bool IsBlocked(const QString& computer) const;
     bool RefreshAllowed(const QString& computer) const;
+    // Every page names its user's mode again, after the catalogue changed language.
+    void RefreshModeNames();
 
 Q_SIGNALS:
     // The window of that computer is to be created when missing, filled from its page and shown normal.
@@ -95,6 +98,7 @@ Q_SIGNALS:
 
 private:
     UserInfoPage* FindPage(const QString& computer);
+    QString ModeName(int mode) const;
 
     Settings& m_settings;
     const Catalogue& m_catalogue;

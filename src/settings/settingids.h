@@ -122,4 +122,5 @@ inline constexpr int SmileEditorLeft = 851;
 inline constexpr int SmileEditorWidth = 852;
 inline constexpr int SmileEditorHeight = 853;
 inline constexpr int SmileEditorAnimate = 860;
+inline constexpr int PluginEnabled = 2500; // keyed by the library's file name
 } // namespace SettingId

@@ -5,6 +5,7 @@
 #include "settings/settingids.h"
 #include "ui/chatpageview.h"
 #include "ui/velkicons.h"
+#include "ui/windowtexts.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -106,6 +107,19 @@ void BoardView::ShowAllEntries(bool show) {
     verticalScrollBar()->setValue(position);
 }
 
+QString BoardView::SortHint(const char* key, const QString& builtIn) const {
+    return WindowTexts::Text(this, QStringLiteral("Sortaretabela1.Caption"),
+                             QStringLiteral("Sortare mesaje")) +
+           QStringLiteral(" ... ") + WindowTexts::Text(this, QLatin1String(key), builtIn);
+}
+
+void BoardView::Relabel() {
+    UpdateHeader();
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        if (const int index = m_core.board().IndexOf(it.key()); index >= 0)
+            FillRow(it.value(), index);
+}
+
 void BoardView::UpdateHeader() {
     const Catalogue& catalogue = m_core.catalogue();
     const MessageBoard& board = m_core.board();
@@ -117,8 +131,8 @@ void BoardView::UpdateHeader() {
     } columns[] = {
         {"board-expand", catalogue(kCatalogueShowAll)},
         {"board-collapse", catalogue(kCatalogueHideAll)},
-        {"sort-date", QStringLiteral("Sortare mesaje ... dupa data")},
-        {"sort-name", QStringLiteral("Sortare mesaje ... dupa nume")},
+        {"sort-date", SortHint("dupadata1.Caption", QStringLiteral("dupa data"))},
+        {"sort-name", SortHint("dupanume1.Caption", QStringLiteral("dupa nume"))},
         {nullptr, QString()},
         {on ? "board-on" : "board-off", catalogue(on ? kCatalogueEnabled : kCatalogueDisabled)},
     };

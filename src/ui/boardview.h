@@ -29,6 +29,8 @@ public:
     // The view of an expanded entry, nullptr while collapsed.
     ChatPageView* EntryView(const QString& computer) const;
     QTreeWidgetItem* Row(const QString& computer) const;
+    // The header and the rows' times again, in the language in force.
+    void Relabel();
 
 Q_SIGNALS:
     void linkClicked(const QString& target, Qt::KeyboardModifiers modifiers);
@@ -47,6 +49,7 @@ private:
     void Collapsed(QTreeWidgetItem* row);
     void FitEntryView(QTreeWidgetItem* row);
     void UpdateHeader();
+    QString SortHint(const char* key, const QString& builtIn) const;
     void UpdateRowColours();
     void HeaderClicked(int column);
 

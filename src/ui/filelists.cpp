@@ -52,12 +52,12 @@ FileLists::FileLists(ChatCore& core, QTabWidget& tabs, QObject* parent)
         return std::pair{action, slot};
     };
     for (auto [action, slot] :
-         {add(m_inboxMenu, "Download", QStringLiteral("&Download"), QStringLiteral("send-file.png"),
+         {add(m_inboxMenu, "Download1", QStringLiteral("&Download"), QStringLiteral("send-file.png"),
               &FileLists::DownloadClick),
           add(m_inboxMenu, "DeleteFile1", QStringLiteral("&Sterge"), QStringLiteral("icon1-delete.png"),
               &FileLists::DeleteFile1Click),
           add(m_inboxMenu, "DeleteAll", QStringLiteral("Sterge &tot"), {}, &FileLists::DeleteAllClick),
-          add(m_inboxMenu, "OpenInbox", QStringLiteral("&Explore Inbox"), QStringLiteral("explore.png"),
+          add(m_inboxMenu, "ExploreInbox1", QStringLiteral("&Explore Inbox"), QStringLiteral("explore.png"),
               &FileLists::OpenInboxClick),
           add(m_outboxMenu, "CancelFile", QStringLiteral("&Anuleaza"), QStringLiteral("icon1-delete.png"),
               &FileLists::CancelFileClick),
@@ -176,7 +176,7 @@ void FileLists::RefillOutbox() {
 
 QMenu* FileLists::InboxMenu() {
     const bool focused = FocusedInboxId() != 0;
-    m_inboxMenu->findChild<QAction*>(QStringLiteral("Download"))->setEnabled(focused);
+    m_inboxMenu->findChild<QAction*>(QStringLiteral("Download1"))->setEnabled(focused);
     m_inboxMenu->findChild<QAction*>(QStringLiteral("DeleteFile1"))->setEnabled(focused);
     m_inboxMenu->findChild<QAction*>(QStringLiteral("DeleteAll"))->setEnabled(m_core.inbox().Count() > 0);
     return m_inboxMenu;

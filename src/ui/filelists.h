@@ -42,6 +42,12 @@ public:
     QString InboxHint(quint64 id) const;
     QString OutboxHint(int index, int width) const;
 
+    // The tab captions and row hints again, in the language in force.
+    void RefreshCaptions() {
+        RefillInbox();
+        RefillOutbox();
+    }
+
 private:
     void RefillInbox();
     void RefillOutbox();

@@ -39,21 +39,25 @@ MainFormDocks::MainFormDocks(ChatCore& core, QMainWindow& window, const Parts& p
 
 void MainFormDocks::AddQuickButtons(QToolBar* quick) {
     m_btnMute = quick->addAction(QStringLiteral("Sound"));
+    m_btnMute->setObjectName(QStringLiteral("ButtonMute"));
     connect(m_btnMute, &QAction::triggered, this,
             [this] { ToggleSetting(SettingId::MuteSound, m_btnMute, "sound-off", "sound-on"); });
     m_btnTransparent = quick->addAction(QStringLiteral("Transparency"));
+    m_btnTransparent->setObjectName(QStringLiteral("ButtonTrans"));
     connect(m_btnTransparent, &QAction::triggered, this, [this] {
         m_core.settings().SetSetting(SettingId::Transparent,
                                      !m_core.settings().GetBool(SettingId::Transparent));
         ApplyTranslucency();
     });
     m_btnOnTop = quick->addAction(QStringLiteral("Always OnTop"));
+    m_btnOnTop->setObjectName(QStringLiteral("ButtonOnTop"));
     connect(m_btnOnTop, &QAction::triggered, this, [this] {
         m_core.settings().SetSetting(SettingId::Alwaysontop,
                                      !m_core.settings().GetBool(SettingId::Alwaysontop));
         ApplyOnTop();
     });
     m_btnCompactMode = quick->addAction(QStringLiteral("CompactMode"));
+    m_btnCompactMode->setObjectName(QStringLiteral("btnCompactMode"));
     connect(m_btnCompactMode, &QAction::triggered, this, [this] {
         m_core.settings().SetSetting(SettingId::CompactMode,
                                      !m_core.settings().GetBool(SettingId::CompactMode));
@@ -63,8 +67,10 @@ void MainFormDocks::AddQuickButtons(QToolBar* quick) {
     ApplyOnTopButton();
 
     auto* align = new QMenu(&m_window);
-    const auto group = [this, align](const QString& title, int id, const QStringList& items, int modulo) {
+    const auto group = [this, align](const char* name, const QString& title, int id, const QStringList& items,
+                                     int modulo) {
         QMenu* sub = align->addMenu(title);
+        sub->setObjectName(QLatin1String(name));
         auto* actions = new QActionGroup(sub);
         for (int tag = 0; tag < items.size(); ++tag) {
             QAction* item = sub->addAction(items[tag]);
@@ -82,13 +88,14 @@ void MainFormDocks::AddQuickButtons(QToolBar* quick) {
                 entries[i]->setChecked(i == stored);
         });
     };
-    group(QStringLiteral("Pozitia meniului"), SettingId::ToolbarPosition,
+    group("btnPositionToolbar", QStringLiteral("Pozitia meniului"), SettingId::ToolbarPosition,
           {QStringLiteral("Dreapta"), QStringLiteral("Sus"), QStringLiteral("Stanga")}, 3);
-    group(QStringLiteral("Pozitia taburilor "), SettingId::TabsPosition,
+    group("btnPositionTabs", QStringLiteral("Pozitia taburilor "), SettingId::TabsPosition,
           {QStringLiteral("Sus"), QStringLiteral("Jos")}, 2);
-    group(QStringLiteral("Pozitia listei utilizatorilor"), SettingId::UserListPosition,
+    group("btnPositionUserList", QStringLiteral("Pozitia listei utilizatorilor"), SettingId::UserListPosition,
           {QStringLiteral("Dreapta"), QStringLiteral("Stanga")}, 2);
     QAction* alignAction = quick->addAction(Icon("align"), QStringLiteral("Aliniere"));
+    alignAction->setObjectName(QStringLiteral("toolsAlign"));
     alignAction->setMenu(align);
     if (auto* button = qobject_cast<QToolButton*>(quick->widgetForAction(alignAction)))
         button->setPopupMode(QToolButton::InstantPopup);

@@ -7,6 +7,7 @@
 #include "ui/tformsmile.h"
 #include "ui/tformsmileeditor.h"
 #include "ui/velkicons.h"
+#include "ui/windowtexts.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -34,16 +35,20 @@ MainFormInput::MainFormInput(ChatCore& core, QWidget* parent) : QWidget(parent),
 }
 
 void MainFormInput::CreateToolBarTools() {
-    const auto format = [this](const char* icon, const QString& text, MarkupEditing::Format f) {
+    const auto format = [this](const char* name, const char* icon, const QString& text,
+                               MarkupEditing::Format f) {
         auto* action = new QAction(Icon(icon), text, this);
+        action->setObjectName(QLatin1String(name));
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, f] { ToggleFormat(f, false); });
         return action;
     };
-    m_toolBold = format("bold", QStringLiteral("Bold (Ctrl+B)"), MarkupEditing::Bold);
-    m_toolItalic = format("italic", QStringLiteral("Italic (Ctrl+I)"), MarkupEditing::Italic);
-    m_toolUnderline = format("underline", QStringLiteral("Underline (Ctrl+U)"), MarkupEditing::Underline);
+    m_toolBold = format("ToolBold", "bold", QStringLiteral("Bold (Ctrl+B)"), MarkupEditing::Bold);
+    m_toolItalic = format("ToolItalic", "italic", QStringLiteral("Italic (Ctrl+I)"), MarkupEditing::Italic);
+    m_toolUnderline =
+        format("ToolUnderline", "underline", QStringLiteral("Underline (Ctrl+U)"), MarkupEditing::Underline);
     m_toolAutoScroll = new QAction(Icon("autoscroll"), QStringLiteral("Auto scroll"), this);
+    m_toolAutoScroll->setObjectName(QStringLiteral("ToolAutoScroll"));
     m_toolAutoScroll->setCheckable(true);
     m_toolAutoScroll->setChecked(true);
 
@@ -56,19 +61,23 @@ void MainFormInput::CreateToolBarTools() {
     m_toolBarTools->addAction(m_toolItalic);
     m_toolBarTools->addAction(m_toolUnderline);
     m_toolBarTools->addSeparator();
-    connect(m_toolBarTools->addAction(Icon("link"), QStringLiteral("Link")), &QAction::triggered, this,
+    const auto tool = [this](const char* name, const char* icon, const QString& text) {
+        QAction* action = m_toolBarTools->addAction(Icon(icon), text);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    connect(tool("ToolLink", "link", QStringLiteral("Link")), &QAction::triggered, this,
             [this] { OpenInsertDialog(TFormInsert::InsertLink); });
-    connect(m_toolBarTools->addAction(Icon("picture"), QStringLiteral("Poza")), &QAction::triggered, this,
+    connect(tool("ToolPicture", "picture", QStringLiteral("Poza")), &QAction::triggered, this,
             [this] { OpenInsertDialog(TFormInsert::InsertImage); });
-    connect(m_toolBarTools->addAction(Icon("quote"), QStringLiteral("Citat")), &QAction::triggered, this,
+    connect(tool("ToolQuote", "quote", QStringLiteral("Citat")), &QAction::triggered, this,
             [this] { OpenInsertDialog(TFormInsert::InsertQuote); });
-    connect(m_toolBarTools->addAction(Icon("rule"), QStringLiteral("Linie")), &QAction::triggered, this,
-            [this] {
-                MarkupEditing::Box box = m_memo1->CoreBox();
-                MarkupEditing::InsertRule(box);
-                m_memo1->SetCoreBox(box);
-                m_memo1->setFocus();
-            });
+    connect(tool("ToolRule", "rule", QStringLiteral("Linie")), &QAction::triggered, this, [this] {
+        MarkupEditing::Box box = m_memo1->CoreBox();
+        MarkupEditing::InsertRule(box);
+        m_memo1->SetCoreBox(box);
+        m_memo1->setFocus();
+    });
     m_toolBarTools->addSeparator();
     QAction* smiles = m_toolBarTools->addAction(Icon("smiley"), m_core.smileys().ToolSmilesHint());
     smiles->setObjectName(QStringLiteral("ToolSmiles"));
@@ -76,20 +85,25 @@ void MainFormInput::CreateToolBarTools() {
             [this, smiles] { smiles->setToolTip(m_core.smileys().ToolSmilesHint()); });
     connect(smiles, &QAction::triggered, this, &MainFormInput::OpenSmileyWindow);
     auto* smileMenu = new QMenu(this);
-    smileMenu->addAction(QStringLiteral("Arata editorul"), this, [this] {
-        TFormSmileEditor::ShowEditor(m_core.smileys(), m_core.settings(), window());
-    });
+    smileMenu
+        ->addAction(QStringLiteral("Arata editorul"), this,
+                    [this] {
+                        TFormSmileEditor::ShowEditor(m_core.smileys(), m_core.settings(), window(),
+                                                     &m_core.language());
+                    })
+        ->setObjectName(QStringLiteral("ShowEditor"));
     smileMenu->addSeparator();
-    const auto check = [this, smileMenu](const QString& text, int id) {
+    const auto check = [this, smileMenu](const char* name, const QString& text, int id) {
         QAction* item = smileMenu->addAction(text);
+        item->setObjectName(QLatin1String(name));
         item->setCheckable(true);
         item->setChecked(m_core.settings().GetBool(id));
         connect(item, &QAction::toggled, this, [this, id](bool on) { m_core.settings().SetSetting(id, on); });
         m_smileMarks.push_back({item, id});
     };
-    check(QStringLiteral("Arata ascunse"), SettingId::SmileShowHidden);
-    check(QStringLiteral("Animate"), SettingId::SmileWndAnimate);
-    check(QStringLiteral("Activare sunete"), SettingId::EnableSmileSounds);
+    check("ShowHidden", QStringLiteral("Arata ascunse"), SettingId::SmileShowHidden);
+    check("WindowAnimate", QStringLiteral("Animate"), SettingId::SmileWndAnimate);
+    check("EnableSmileSounds", QStringLiteral("Activare sunete"), SettingId::EnableSmileSounds);
     smiles->setMenu(smileMenu);
     if (auto* button = qobject_cast<QToolButton*>(m_toolBarTools->widgetForAction(smiles)))
         button->setPopupMode(QToolButton::MenuButtonPopup);
@@ -109,13 +123,13 @@ void MainFormInput::CreateToolBarTools() {
             });
         }
     });
-    QAction* quickAction = m_toolBarTools->addAction(Icon("quick-messages"), QStringLiteral("Mesaje rapide"));
+    QAction* quickAction = tool("ToolMesaje", "quick-messages", QStringLiteral("Mesaje rapide"));
     quickAction->setMenu(quick);
     auto* commands = new QMenu(this);
     for (const QString& text : CommandLine::CommandMenuTexts())
         connect(commands->addAction(text), &QAction::triggered, this,
                 [this, text] { m_memo1->InsertAtCaret(text); });
-    QAction* commandsAction = m_toolBarTools->addAction(Icon("commands"), QStringLiteral("Comenzi"));
+    QAction* commandsAction = tool("ToolComnd", "commands", QStringLiteral("Comenzi"));
     commandsAction->setMenu(commands);
     for (QAction* action : {quickAction, commandsAction})
         if (auto* button = qobject_cast<QToolButton*>(m_toolBarTools->widgetForAction(action)))
@@ -151,8 +165,12 @@ void MainFormInput::CreateEditRow() {
                 m_memo1->setFocus();
             });
         }
-        if (entries.isEmpty())
-            menu.addAction(QStringLiteral("(gol)"))->setEnabled(false);
+        if (entries.isEmpty()) {
+            QAction* empty = menu.addAction(QStringLiteral("(gol)"));
+            empty->setObjectName(QStringLiteral("HistoryEmpty"));
+            empty->setEnabled(false);
+            WindowTexts::Follow(&menu);
+        }
         menu.exec(history->mapToGlobal(QPoint(0, history->height())));
     });
     row->addWidget(history);
@@ -190,7 +208,7 @@ void MainFormInput::ToggleFormat(MarkupEditing::Format format, bool viaKey) {
 void MainFormInput::OpenInsertDialog(int kind) {
     QPointer<TFormInsert>& dialog = m_insertDialogs[kind];
     if (!dialog) {
-        dialog = new TFormInsert(TFormInsert::Kind(kind), m_core.settings(), window());
+        dialog = new TFormInsert(TFormInsert::Kind(kind), m_core.settings(), window(), &m_core.language());
         connect(dialog, &TFormInsert::accepted, this, [this, kind](const QString& field) {
             static const char* const kWords[][2] = {
                 {"[URL]", "[/URL]"}, {"[IMG]", "[/IMG]"}, {"[QUOTE]", "[/QUOTE]"}};
@@ -211,7 +229,7 @@ void MainFormInput::OpenSmileyWindow() {
     SmileyCatalogue& catalogue = m_core.smileys();
     // Nothing to pick from: the editor, so the user can make some.
     if (!TFormSmile::CanOpen(catalogue.Codes())) {
-        TFormSmileEditor::ShowEditor(catalogue, m_core.settings(), window());
+        TFormSmileEditor::ShowEditor(catalogue, m_core.settings(), window(), &m_core.language());
         return;
     }
     const QPoint anchor = m_toolBarTools->mapToGlobal(QPoint(0, m_toolBarTools->height()));

@@ -9,6 +9,7 @@
 #include "ui/inputbox.h"
 #include "ui/tformarhivamesaje.h"
 #include "ui/velkicons.h"
+#include "ui/windowtexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,6 +29,12 @@ namespace {
 
 QIcon Icon(const char* name) {
     return VelkIcons::Named(name);
+}
+
+// A menu item named after its component, so the language finds it.
+QAction* Named(QAction* action, const char* name) {
+    action->setObjectName(QLatin1String(name));
+    return action;
 }
 
 // Links whose target is not a web page or a mail address are confirmed first: the target names a file or a
@@ -208,6 +215,11 @@ void MainFormPages::ApplyMainPageCaption() {
     UpdateTab(ChatPages::kMain);
 }
 
+void MainFormPages::RefreshCaptions() {
+    if (m_board)
+        m_board->Relabel();
+}
+
 void MainFormPages::ShowChatMenu(const QPoint& globalPosition) {
     ChatPages& pages = m_core.pages();
     ChatPageView* view = PageView(pages.ActivePage());
@@ -216,55 +228,69 @@ void MainFormPages::ShowChatMenu(const QPoint& globalPosition) {
     menu.addSection(state.title);
     if (state.copy) {
         QAction* copy = menu.addAction(Icon("icon3-copy"), QStringLiteral("Copiaza"), view, &QTextEdit::copy);
+        copy->setObjectName(QStringLiteral("Copy1"));
         copy->setShortcut(QKeySequence::Copy);
         copy->setEnabled(state.copyEnabled);
     }
     if (state.selectAll)
-        menu.addAction(QStringLiteral("Selecteaza tot"), view, &QTextEdit::selectAll)
+        Named(menu.addAction(QStringLiteral("Selecteaza tot"), view, &QTextEdit::selectAll), "Selectall1")
             ->setShortcut(QKeySequence::SelectAll);
     if (state.find)
-        menu.addAction(QStringLiteral("Cauta"), this, &MainFormPages::FindInPage)
+        Named(menu.addAction(QStringLiteral("Cauta"), this, &MainFormPages::FindInPage), "Find1")
             ->setShortcut(QKeySequence::Find);
     menu.addSeparator();
-    menu.addAction(Icon("clear"), QStringLiteral("Sterge"), this,
-                   [this] { m_core.RunMainKeyAction(MainKeyAction::ClearPage); })
+    Named(menu.addAction(Icon("clear"), QStringLiteral("Sterge"), this,
+                         [this] { m_core.RunMainKeyAction(MainKeyAction::ClearPage); }),
+          "Sterge1")
         ->setShortcut(QKeySequence(QStringLiteral("Shift+Esc")));
     if (state.addLine)
-        menu.addAction(Icon("rule"), QStringLiteral("Adauga linie"), this,
-                       [this] { m_core.pages().AddRuleLine(); });
+        Named(menu.addAction(Icon("rule"), QStringLiteral("Adauga linie"), this,
+                             [this] { m_core.pages().AddRuleLine(); }),
+              "AddLine1");
     if (state.openLog)
-        menu.addAction(QStringLiteral("Deschide Log"), this, [this] {
-            const TChannelData& page = m_core.pages().Page(m_core.pages().ActivePage());
-            m_core.OpenLog(page.caption, page.kind);
-        });
-    menu.addAction(Icon("history"), QStringLiteral("Arhiva mesaje private"), this,
-                   [this] { TFormArhivaMesaje::PrivateArchive1Click(m_core, m_window); });
+        Named(menu.addAction(QStringLiteral("Deschide Log"), this,
+                             [this] {
+                                 const TChannelData& page = m_core.pages().Page(m_core.pages().ActivePage());
+                                 m_core.OpenLog(page.caption, page.kind);
+                             }),
+              "OpenLog2");
+    Named(menu.addAction(Icon("history"), QStringLiteral("Arhiva mesaje private"), this,
+                         [this] { TFormArhivaMesaje::PrivateArchive1Click(m_core, m_window); }),
+          "PrivateArchive2");
     if (state.boardItems) {
         MessageBoard& board = m_core.board();
         ChatMenuState boardState = state;
         board.FillMenuState(boardState);
-        menu.addAction(Icon("icon1-delete"), QStringLiteral("Sterge mesajul propriu"), this,
-                       [this] { m_core.board().DelMsg1Click(); })
+        Named(menu.addAction(Icon("icon1-delete"), QStringLiteral("Sterge mesajul propriu"), this,
+                             [this] { m_core.board().DelMsg1Click(); }),
+              "DelMsg1")
             ->setEnabled(boardState.ownBoardMessageEnabled);
-        menu.addAction(Icon("icon3-copy"), QStringLiteral("Copiaza mesajul propriu"), this,
-                       [this] { QApplication::clipboard()->setText(m_core.board().CopyMsg1Click()); })
+        Named(menu.addAction(Icon("icon3-copy"), QStringLiteral("Copiaza mesajul propriu"), this,
+                             [this] { QApplication::clipboard()->setText(m_core.board().CopyMsg1Click()); }),
+              "CopyMsg1")
             ->setEnabled(boardState.ownBoardMessageEnabled);
         QMenu* sort = menu.addMenu(QStringLiteral("Sortare mesaje"));
+        sort->setObjectName(QStringLiteral("Sortaretabela1"));
         sort->setEnabled(boardState.boardSortEnabled);
-        sort->addAction(Icon("sort-date"), QStringLiteral("dupa data"), this,
-                        [this] { m_core.board().SortareTabela(0); });
-        sort->addAction(Icon("sort-name"), QStringLiteral("dupa nume"), this,
-                        [this] { m_core.board().SortareTabela(1); });
+        Named(sort->addAction(Icon("sort-date"), QStringLiteral("dupa data"), this,
+                              [this] { m_core.board().SortareTabela(0); }),
+              "dupadata1");
+        Named(sort->addAction(Icon("sort-name"), QStringLiteral("dupa nume"), this,
+                              [this] { m_core.board().SortareTabela(1); }),
+              "dupanume1");
     }
     if (state.whoIsOnline)
-        menu.addAction(QStringLiteral("Cine e on-line ?"), this,
-                       [this] { m_core.presence().WhoIsHere(m_core.pages().ActivePage()); });
+        Named(menu.addAction(QStringLiteral("Cine e on-line ?"), this,
+                             [this] { m_core.presence().WhoIsHere(m_core.pages().ActivePage()); }),
+              "whoonline1");
     if (state.close) {
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Inchide"), this,
-                       [this] { m_core.RunMainKeyAction(MainKeyAction::ClosePage); })
+        Named(menu.addAction(QStringLiteral("Inchide"), this,
+                             [this] { m_core.RunMainKeyAction(MainKeyAction::ClosePage); }),
+              "Close1")
             ->setShortcut(QKeySequence(QStringLiteral("Ctrl+F4")));
     }
+    WindowTexts::Follow(&menu);
     menu.exec(globalPosition);
 }
 
@@ -273,12 +299,17 @@ void MainFormPages::FindInPage() {
     if (!view || m_core.pages().ActivePage() == ChatPages::kBoard)
         return;
     QDialog dialog(m_window);
-    dialog.setWindowTitle(QStringLiteral("Cauta"));
+    dialog.setWindowTitle(
+        WindowTexts::Text(m_window, QStringLiteral("Find1.Caption"), QStringLiteral("Cauta")));
     auto* layout = new QVBoxLayout(&dialog);
     auto* field = new QLineEdit(&dialog);
-    auto* matchCase = new QCheckBox(QStringLiteral("Potrivire litere mari/mici"), &dialog);
+    auto* matchCase = new QCheckBox(WindowTexts::Text(m_window, QStringLiteral("FindMatchCase.Caption"),
+                                                      QStringLiteral("Potrivire litere mari/mici")),
+                                    &dialog);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QPushButton* next = buttons->addButton(QStringLiteral("Urmatorul"), QDialogButtonBox::ActionRole);
+    QPushButton* next = buttons->addButton(
+        WindowTexts::Text(m_window, QStringLiteral("FindNext.Caption"), QStringLiteral("Urmatorul")),
+        QDialogButtonBox::ActionRole);
     next->setDefault(true);
     layout->addWidget(field);
     layout->addWidget(matchCase);
@@ -319,8 +350,10 @@ void MainFormPages::OnLinkClicked(const QString& target, Qt::KeyboardModifiers m
 
 void MainFormPages::OpenLink(const QString& target) {
     if (!SafeScheme(target) &&
-        QMessageBox::question(m_window, QLatin1String(Version::kDialogTitle),
-                              QStringLiteral("Deschideti ?\n\n%1").arg(target)) != QMessageBox::Yes)
+        QMessageBox::question(
+            m_window, QLatin1String(Version::kDialogTitle),
+            WindowTexts::Text(m_window, QStringLiteral("OpenLink.Caption"), QStringLiteral("Deschideti ?")) +
+                QStringLiteral("\n\n") + target) != QMessageBox::Yes)
         return;
     QDesktopServices::openUrl(TargetUrl(target));
 }

@@ -27,6 +27,8 @@ public:
     // The pages' look from the settings (after they are read, and for each new page).
     void ApplySettings();
     void ApplyMainPageCaption();
+    // What the pages build from the catalogue, again in the language in force.
+    void RefreshCaptions();
     void FindInPage();
     // The link handler of the pages (and of the message windows).
     void OnLinkClicked(const QString& target, Qt::KeyboardModifiers modifiers);

@@ -7,9 +7,9 @@
 #include "ui/shellmenus.h"
 #include "ui/velkicons.h"
 #include "ui/velkmainform.h"
+#include "ui/windowtexts.h"
 
 #include <QMenu>
-#include <QMessageBox>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -49,13 +49,15 @@ void MainFormTray::PopupAt(const QPoint& globalPosition) {
 void MainFormTray::FillPopupMenuMain() {
     QMenu* menu = m_popupMenuMain;
     TVELKMainForm* form = &m_form;
-    menu->clear();
-    menu->addSection(QStringLiteral("-"));
+    ShellMenus::Empty(menu);
+    menu->addSection(QStringLiteral("-"))->setObjectName(QStringLiteral("TitlePopupMain"));
     const bool restore =
         MainWindowLayout::RestoreShown(form->isMinimized(), form->isMaximized(), form->isVisible());
     const QKeySequence hotKey = m_hotKey.Shortcut();
     QAction* restore1 = menu->addAction(QStringLiteral("Arata"), form, &TVELKMainForm::ShowMainWindow);
     QAction* restore2 = menu->addAction(QStringLiteral("Ascunde"), form, &TVELKMainForm::HideMainWindow);
+    restore1->setObjectName(QStringLiteral("Restore1"));
+    restore2->setObjectName(QStringLiteral("Restore2"));
     restore1->setVisible(restore);
     restore2->setVisible(!restore);
     restore1->setShortcut(hotKey);
@@ -65,20 +67,37 @@ void MainFormTray::FillPopupMenuMain() {
     QMenu* mods = menu->addMenu(MainWindowLayout::ModeMenuCaption(m_core.localUser().ModeMessage()));
     m_menus.FillModeMenu(mods);
     menu->addSeparator();
-    menu->addAction(Icon("options"), QStringLiteral("Optiuni"))->setEnabled(false);
+    QAction* options =
+        menu->addAction(Icon("options"), QStringLiteral("Optiuni"), form, [this] { m_core.OpenOptions(0); });
+    options->setObjectName(QStringLiteral("Optiuni2"));
+    // The languages also from the tray: two clicks to another language.
+    QMenu* languages = menu->addMenu(QStringLiteral("Limba"));
+    languages->setObjectName(QStringLiteral("MenuLanguage"));
+    m_menus.FillLanguageMenu(languages);
     menu->addSeparator();
-    m_menus.FillLogsMenu(menu->addMenu(QStringLiteral("Loguri")));
+    QMenu* logs = menu->addMenu(QStringLiteral("Loguri"));
+    logs->setObjectName(QStringLiteral("Logs1"));
+    m_menus.FillLogsMenu(logs);
     menu->addAction(QStringLiteral("Deschide 'INBOX'"), form,
-                    [this] { m_core.OpenDocument(m_core.InboxDir()); });
+                    [this] { m_core.OpenDocument(m_core.InboxDir()); })
+        ->setObjectName(QStringLiteral("ExploraINBOX3"));
     menu->addSeparator();
-    m_menus.FillToolsMenu(menu->addMenu(QStringLiteral("Tools")));
+    QMenu* tools = menu->addMenu(QStringLiteral("Tools"));
+    tools->setObjectName(QStringLiteral("Tools1"));
+    m_menus.FillToolsMenu(tools);
+    QMenu* plugins = menu->addMenu(Icon("plugins"), QStringLiteral("Extensii"));
+    plugins->setObjectName(QStringLiteral("PluginsMenu"));
+    m_menus.FillPluginsMenu(plugins);
+    connect(plugins, &QMenu::aboutToShow, plugins, [this, plugins] { m_menus.FillPluginsMenu(plugins); });
     menu->addSeparator();
     menu->addAction(Icon("help"), QStringLiteral("Ajutor"), form,
-                    [this] { m_core.RunMainKeyAction(MainKeyAction::Help); });
-    menu->addAction(Icon("about"), QStringLiteral("Despre"), form, [form] {
-        QMessageBox::about(form, QStringLiteral("Despre"), QLatin1String(Version::kMainCaption));
-    });
+                    [this] { m_core.RunMainKeyAction(MainKeyAction::Help); })
+        ->setObjectName(QStringLiteral("Ajutor2"));
+    menu->addAction(Icon("about"), QStringLiteral("Despre"), form, &TVELKMainForm::ShowAbout)
+        ->setObjectName(QStringLiteral("About2"));
     menu->addSeparator();
     QAction* exit = menu->addAction(Icon("exit"), QStringLiteral("Iesire"), &m_core, &ChatCore::ExitChat);
+    exit->setObjectName(QStringLiteral("Iesire2"));
     exit->setShortcut(QKeySequence(QStringLiteral("Alt+X")));
+    WindowTexts::Follow(menu);
 }

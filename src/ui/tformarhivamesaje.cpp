@@ -5,6 +5,7 @@
 #include "ui/chatpageview.h"
 #include "ui/picturecache.h"
 #include "ui/velkicons.h"
+#include "ui/windowtexts.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -133,6 +134,21 @@ TFormArhivaMesaje::TFormArhivaMesaje(ChatCore& core, QWidget* parent)
     m_splitter->setStretchFactor(1, 0);
     RestoreGeometry();
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { StoreGeometry(); });
+    auto* texts = new WindowTexts(core.language(), {QStringLiteral("ArhivaMesajeForm")}, this);
+    ApplyDirectionCaptions(*texts);
+    connect(texts, &WindowTexts::relabelled, this, [this, texts] {
+        ApplyDirectionCaptions(*texts);
+        if (isVisible())
+            Refill();
+    });
+}
+
+void TFormArhivaMesaje::ApplyDirectionCaptions(const WindowTexts& texts) {
+    // The direction menu's items in order: all, received, sent.
+    m_view.SetDirectionCaptions(
+        texts.Text(QStringLiteral("FilterType1.Caption"), QStringLiteral("Toate mesajele")),
+        texts.Text(QStringLiteral("FilterType2.Caption"), QStringLiteral("Mesajele primite")),
+        texts.Text(QStringLiteral("FilterType3.Caption"), QStringLiteral("Mesajele trimise")));
 }
 
 TFormArhivaMesaje::~TFormArhivaMesaje() = default;

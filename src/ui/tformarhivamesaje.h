@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class ChatCore;
+class WindowTexts;
 class ChatPageView;
 class PictureCache;
 class QSplitter;
@@ -34,6 +35,7 @@ public:
     void FillDirectionMenu(class QMenu* menu);
     // Rebuilds the tree from the archive with the current filters.
     void Refill();
+    void ApplyDirectionCaptions(const WindowTexts& texts);
     // A link of the lower pane.
     void OnLinkClicked(const QString& target);
 

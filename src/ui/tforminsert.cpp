@@ -1,5 +1,6 @@
 #include "ui/tforminsert.h"
 
+#include "lang/language.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
 
@@ -16,8 +17,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-TFormInsert::TFormInsert(Kind kind, Settings& settings, QWidget* parent)
-    : QDialog(parent, Qt::Tool), m_kind(kind), m_settings(settings) {
+TFormInsert::TFormInsert(Kind kind, Settings& settings, QWidget* parent, const Language* language)
+    : QDialog(parent, Qt::Tool), m_kind(kind), m_settings(settings), m_language(language) {
     static const char* const kTitles[] = {"InsertLink", "Insert Image", "Insert Quote"};
     setWindowTitle(QLatin1String(kTitles[kind]));
     auto* layout = new QVBoxLayout(this);
@@ -70,6 +71,18 @@ QString TFormInsert::ImageWarningText() {
                           "D:\\Pics\\Picture.bmp)");
 }
 
+QString TFormInsert::WarningTitle() const {
+    return m_language ? m_language->WindowText(QStringLiteral("FormInsertImage"),
+                                               QStringLiteral("HelpPanel1.Caption"), ImageWarningTitle())
+                      : ImageWarningTitle();
+}
+
+QString TFormInsert::WarningText() const {
+    return m_language ? m_language->WindowText(QStringLiteral("FormInsertImage"),
+                                               QStringLiteral("HelpPanel1.Strings.Text"), ImageWarningText())
+                      : ImageWarningText();
+}
+
 QStringList TFormInsert::WrapAtBlanks(const QString& text, int width) {
     QStringList lines;
     QString line;
@@ -86,10 +99,10 @@ QStringList TFormInsert::WrapAtBlanks(const QString& text, int width) {
 }
 
 void TFormInsert::ShowImageWarning() {
-    QStringList lines = WrapAtBlanks(ImageWarningText(), kWarningWidth);
+    QStringList lines = WrapAtBlanks(WarningText(), kWarningWidth);
     for (QString& line : lines)
         line = line.toHtmlEscaped();
-    const QString balloon = QStringLiteral("<b>") + ImageWarningTitle().toHtmlEscaped() +
+    const QString balloon = QStringLiteral("<b>") + WarningTitle().toHtmlEscaped() +
                             QStringLiteral("</b><br>") + lines.join(QStringLiteral("<br>"));
     QToolTip::showText(m_line->mapToGlobal(QPoint(m_line->width() / 2, m_line->height())), balloon, m_line,
                        QRect(), kWarningMsecs);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Language;
 class QLineEdit;
 class QPlainTextEdit;
 class Settings;
@@ -12,8 +13,9 @@ class TFormInsert : public QDialog {
     Q_OBJECT
 public:
     enum Kind { InsertLink, InsertImage, InsertQuote };
-    // The quote dialog keeps its size in the settings.
-    TFormInsert(Kind kind, Settings& settings, QWidget* parent = nullptr);
+    // The quote dialog keeps its size in the settings. The picture warning's texts come from the language's
+    // "FormInsertImage" section when there is a language.
+    TFormInsert(Kind kind, Settings& settings, QWidget* parent = nullptr, const Language* language = nullptr);
 
     Kind kind() const { return m_kind; }
     // Opens with the selected text, just below the toolbar and inside the work area.
@@ -25,6 +27,9 @@ public:
     static constexpr int kWarningMsecs = 5000;
     static QString ImageWarningTitle();
     static QString ImageWarningText();
+    // The same in the language in force.
+    QString WarningTitle() const;
+    QString WarningText() const;
     // A text cut into lines of at most `width` characters at blanks (a longer word keeps a line of its own).
     static QStringList WrapAtBlanks(const QString& text, int width);
 
@@ -42,6 +47,7 @@ private:
 
     Kind m_kind;
     Settings& m_settings;
+    const Language* m_language;
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_memo = nullptr;
 };

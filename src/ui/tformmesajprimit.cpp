@@ -6,6 +6,7 @@
 #include "ui/chatpageview.h"
 #include "ui/taskbarbutton.h"
 #include "ui/velkicons.h"
+#include "ui/windowtexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,6 +108,13 @@ TFormMesajPrimit::TFormMesajPrimit(ChatCore& core, const ReceivedMessage& messag
     connect(ok, &QPushButton::clicked, this, &QWidget::close);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
+
+    auto* texts = new WindowTexts(m_core.language(), {QStringLiteral("MesajPrimitForm")}, this);
+    connect(texts, &WindowTexts::relabelled, this, [this] {
+        m_core.privateMessages().Retranslate(m_message);
+        setWindowTitle(m_message.caption);
+        m_view->Reload(m_message.html);
+    });
 }
 
 QPushButton* TFormMesajPrimit::AddButton(const char* name, const QString& caption) {

@@ -8,6 +8,7 @@
 #include "ui/tformsmile.h"
 #include "ui/usertreedelegate.h"
 #include "ui/velkicons.h"
+#include "ui/windowtexts.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -107,6 +108,12 @@ TFormMesajTrimis::TFormMesajTrimis(ChatCore& core, Mode mode, const Look& look, 
     setGeometry(settings.GetInt(kStoredTop + 1), settings.GetInt(kStoredTop), settings.GetInt(kStoredTop + 2),
                 settings.GetInt(kStoredTop + 3));
     ApplyCaption();
+    auto* texts = new WindowTexts(m_core.language(), {QStringLiteral("MesajTrimisForm")}, this);
+    connect(texts, &WindowTexts::relabelled, this, [this] {
+        ApplyCaption();
+        ShowCharCount(int(Text().size()));
+        m_memSendText->setToolTip(m_core.privateMessages().sendWindowTexts()(kTextHint));
+    });
     m_memSendText->setFocus();
 }
 
@@ -154,6 +161,12 @@ void TFormMesajTrimis::ApplyCaption() {
     const Catalogue& texts = m_core.privateMessages().sendWindowTexts();
     setWindowTitle(m_mode == Messenger ? Catalogue::Format(texts(kTextMessengerCaption), {m_messengerTarget})
                                        : texts(kTextCaption));
+}
+
+void TFormMesajTrimis::ShowCharCount(int count) {
+    m_labelNrChar->setText(
+        QString::number(count) + QLatin1Char(' ') +
+        WindowTexts::Text(this, QStringLiteral("CharCount.Caption"), QStringLiteral("chr.")));
 }
 
 void TFormMesajTrimis::SetMessengerTarget(const QString& computer) {
@@ -231,7 +244,7 @@ void TFormMesajTrimis::TextChanged() {
         const QSignalBlocker blocker(m_memSendText);
         InputBox::SetBox(*m_memSendText, {text, int(text.size()), int(text.size()), MaxLength()});
     }
-    m_labelNrChar->setText(QStringLiteral("%1 chr.").arg(text.size()));
+    ShowCharCount(int(text.size()));
     m_buttonSend->setEnabled(!text.isEmpty());
 }
 
@@ -306,7 +319,7 @@ void TFormMesajTrimis::OpenInsertDialog(int kind) {
         return;
     QPointer<TFormInsert>& dialog = m_insertDialogs[kind];
     if (!dialog) {
-        dialog = new TFormInsert(TFormInsert::Kind(kind), m_core.settings(), this);
+        dialog = new TFormInsert(TFormInsert::Kind(kind), m_core.settings(), this, &m_core.language());
         connect(dialog, &TFormInsert::accepted, this, [this, kind](const QString& field) {
             static const char* const kWords[][2] = {
                 {"[URL]", "[/URL]"}, {"[IMG]", "[/IMG]"}, {"[QUOTE]", "[/QUOTE]"}};

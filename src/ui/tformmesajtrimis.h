@@ -82,6 +82,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void ShowCharCount(int count);
     void CreateToolBar();
     void TextChanged();
     // The text cut to the limit.

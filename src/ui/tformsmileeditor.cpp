@@ -4,6 +4,7 @@
 #include "settings/settingids.h"
 #include "settings/settings.h"
 #include "ui/smileyview.h"
+#include "ui/windowtexts.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -88,8 +89,10 @@ QPushButton* Button(const char* name, const QString& caption, QWidget* parent) {
 
 } // namespace
 
-TFormSmileEditor::TFormSmileEditor(SmileyCatalogue& catalogue, Settings& settings, QWidget* parent)
+TFormSmileEditor::TFormSmileEditor(SmileyCatalogue& catalogue, Settings& settings, QWidget* parent,
+                                   Language* language)
     : QWidget(parent, Qt::Window), m_catalogue(catalogue), m_settings(settings) {
+    setObjectName(QStringLiteral("FormSmileEditor"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Smile editor"));
     setMinimumSize(450, 300);
@@ -126,6 +129,8 @@ TFormSmileEditor::TFormSmileEditor(SmileyCatalogue& catalogue, Settings& setting
     const QList<SmileRow> rows = catalogue.Rows();
     FillTable(rows, QList<bool>(rows.size(), false));
     ButtonRefresSmileClick();
+    if (language)
+        new WindowTexts(*language, {QStringLiteral("OptionsForm"), QStringLiteral("FormSmile")}, this);
 }
 
 QWidget* TFormSmileEditor::CreateEditPage() {
@@ -204,10 +209,10 @@ void TFormSmileEditor::ShowPreviewMenu(const QPoint& pos) {
 }
 
 TFormSmileEditor* TFormSmileEditor::ShowEditor(SmileyCatalogue& catalogue, Settings& settings,
-                                               QWidget* parent) {
+                                               QWidget* parent, Language* language) {
     QPointer<TFormSmileEditor>& editor = OpenEditor();
     if (!editor)
-        editor = new TFormSmileEditor(catalogue, settings, parent);
+        editor = new TFormSmileEditor(catalogue, settings, parent, language);
     editor->setWindowState(editor->windowState() & ~Qt::WindowMinimized);
     editor->show();
     editor->raise();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QWidget>
 
+class Language;
 class QAction;
 class QDropEvent;
 class QStatusBar;
@@ -23,9 +24,12 @@ public:
     enum Column { ColumnText, ColumnFile, ColumnSound, ColumnCount };
     static constexpr int kMaxCodeLength = 30;
 
-    TFormSmileEditor(SmileyCatalogue& catalogue, Settings& settings, QWidget* parent = nullptr);
+    // With a language the window's texts follow it (sections "OptionsForm" and "FormSmile").
+    TFormSmileEditor(SmileyCatalogue& catalogue, Settings& settings, QWidget* parent = nullptr,
+                     Language* language = nullptr);
     // Opens the editor, or brings back the one already open.
-    static TFormSmileEditor* ShowEditor(SmileyCatalogue& catalogue, Settings& settings, QWidget* parent);
+    static TFormSmileEditor* ShowEditor(SmileyCatalogue& catalogue, Settings& settings, QWidget* parent,
+                                        Language* language = nullptr);
 
     // The rows as edited, in their current order.
     QList<SmileRow> Rows() const;

@@ -6,6 +6,7 @@
 #include "files/safefilename.h"
 #include "settings/settingids.h"
 #include "ui/downloadtrayicon.h"
+#include "ui/windowtexts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,8 +30,6 @@ constexpr int kWindowTop = 500; // Left and Limit follow
 constexpr int kMiscOption1 = 2010;
 constexpr int kAfterOption1 = 2020;
 constexpr int kFlashWindow = 2203; // Setings/TrayIcon/FlashWindow
-
-const QString kUnavailable = QStringLiteral("--- FISIERUL NU E DISPONIBIL ---");
 
 } // namespace
 
@@ -62,6 +61,11 @@ TPrimescFileForm::TPrimescFileForm(ChatCore& core, quint64 entryId, QWidget* par
     m_exec = new QPushButton(QStringLiteral("&Executa"), this);
     m_inbox = new QPushButton(QStringLiteral("&Inbox"), this);
     m_close = new QPushButton(QStringLiteral("A&nulare"), this);
+    m_start->setObjectName(QStringLiteral("ButtonStart"));
+    m_pause->setObjectName(QStringLiteral("ButtonPauza"));
+    m_exec->setObjectName(QStringLiteral("ButtonExec"));
+    m_inbox->setObjectName(QStringLiteral("ButtonInbox"));
+    m_close->setObjectName(QStringLiteral("ButtonClose"));
     m_pause->setEnabled(false);
     m_exec->setEnabled(false);
 
@@ -109,6 +113,21 @@ TPrimescFileForm::TPrimescFileForm(ChatCore& core, quint64 entryId, QWidget* par
             });
     connect(&downloads, &Downloads::finished, this, &TPrimescFileForm::Finished);
     m_core.inbox().SetWindowOpen(m_entryId, true);
+    auto* texts = new WindowTexts(m_core.language(), {QStringLiteral("PrimescFileForm")}, this);
+    connect(texts, &WindowTexts::relabelled, this, &TPrimescFileForm::ApplyTexts);
+}
+
+QString TPrimescFileForm::Text(int entry) const {
+    return m_core.downloads().windowTexts()(entry);
+}
+
+void TPrimescFileForm::ApplyTexts() {
+    if (!m_sender.isEmpty() || !m_arrived.isEmpty())
+        setWindowTitle(Catalogue::Format(Text(Downloads::SentBy), {m_sender, m_arrived}));
+    if (m_state == State::Complete)
+        m_close->setText(Text(Downloads::Close));
+    m_title->setText(m_state == State::Unavailable ? m_name + QLatin1Char('\n') + Text(Downloads::Unavailable)
+                                                   : m_name);
 }
 
 TPrimescFileForm::~TPrimescFileForm() {
@@ -152,11 +171,12 @@ void TPrimescFileForm::Open() {
     const InboxEntry* entry = m_core.inbox().Find(m_entryId);
     if (!entry)
         return;
-    setWindowTitle(QStringLiteral("Fisier trimis de %1 [%2]").arg(entry->nick, entry->arrived));
+    m_sender = entry->nick;
+    m_arrived = entry->arrived;
     const QString name = SafeFileName::Plain(entry->name);
     m_name = name;
     m_kind = entry->kind;
-    m_title->setText(name);
+    ApplyTexts();
     m_progress->setValue(0);
     m_progress->setFormat(QStringLiteral("[0 Bytes/") + TransferProgress::SizeText(entry->size, 1) +
                           QStringLiteral("][%p%]"));
@@ -184,7 +204,7 @@ void TPrimescFileForm::ButtonStartClick() {
         return;
     const QString folder = QDir().mkpath(chosen.absolutePath()) ? chosen.absolutePath() : m_core.InboxDir();
     if (const std::optional<QString> root = downloads.NoRoomOn(m_entryId, folder)) {
-        showMessage(QStringLiteral("Nu ai destul spatiu pe %1").arg(*root));
+        showMessage(Catalogue::Format(Text(Downloads::NoRoom), {*root}));
         return;
     }
     const std::optional<QString> path = downloads.Start(m_entryId, chosenText, m_slider->value());
@@ -239,9 +259,9 @@ void TPrimescFileForm::ShowUnavailable() {
     QPalette palette = m_title->palette();
     palette.setColor(QPalette::WindowText, QColor(0xD0, 0x11, 0x2E)); // colour value 3019216
     m_title->setPalette(palette);
-    m_title->setText(m_title->text() + QLatin1Char('\n') + kUnavailable);
     m_pause->setEnabled(false);
     SetState(State::Unavailable);
+    ApplyTexts();
 }
 
 void TPrimescFileForm::CompletionStep() {
@@ -249,8 +269,8 @@ void TPrimescFileForm::CompletionStep() {
     // the entry.
     m_exec->setEnabled(true);
     m_pause->setEnabled(false);
-    m_close->setText(QStringLiteral("I&nchide"));
     SetState(State::Complete);
+    ApplyTexts();
     if (m_trayIcon)
         m_trayIcon->SetPercent(100);
     if (Setting(kAfterOption1 + 1))

@@ -72,10 +72,15 @@ private:
     void CompletionStep();
     void ShowUnavailable();
     bool Setting(int id);
+    // The window's own texts, from the download catalogue in the language in force.
+    QString Text(int entry) const;
+    void ApplyTexts();
 
     ChatCore& m_core;
     const quint64 m_entryId;
-    QString m_name; // the plain received name; the entry may be gone after a complete download
+    QString m_name;   // the plain received name; the entry may be gone after a complete download
+    QString m_sender; // the offering nick and the arrival time, for the caption
+    QString m_arrived;
     char m_kind = '1';
     State m_state = State::Ready;
     bool m_started = false;

@@ -4,6 +4,7 @@
 #include "services/avatarpicture.h"
 #include "services/avatars.h"
 #include "settings/settingids.h"
+#include "ui/windowtexts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -36,7 +37,8 @@ TUserInfoForm::TUserInfoForm(ChatCore& core, const QString& computer, QWidget* p
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
     m_caption = new QLabel(this);
-    m_caption->setObjectName(QStringLiteral("LabelUserInfo"));
+    // Shows who the window is about: a name, not a text of the language.
+    m_caption->setObjectName(QStringLiteral("LabelUserName"));
     QFont bold = m_caption->font();
     bold.setBold(true);
     m_caption->setFont(bold);
@@ -182,6 +184,11 @@ TUserInfoForm::TUserInfoForm(ChatCore& core, const QString& computer, QWidget* p
     move(settings.GetInt(SettingId::UserInfoTop + 1), settings.GetInt(SettingId::UserInfoTop));
     m_pagesInfo->setCurrentIndex(std::clamp(settings.GetInt(SettingId::UserInfoActiveTab), 0, 1));
     resize(560, 360);
+    auto* texts = new WindowTexts(m_core.language(), {QStringLiteral("UserInfoForm")}, this);
+    connect(texts, &WindowTexts::relabelled, this, [this] {
+        if (const UserInfoPage* page = m_core.userInfo().Page(m_computer))
+            Field("EditStatus")->setText(page->modeName);
+    });
 }
 
 QLineEdit* TUserInfoForm::AddField(QFormLayout* form, const char* name, const QString& label) {

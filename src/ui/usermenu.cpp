@@ -7,6 +7,7 @@
 #include "presence/userlistactions.h"
 #include "services/nettools.h"
 #include "ui/tformarhivamesaje.h"
+#include "ui/windowtexts.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -55,8 +56,10 @@ QIcon ResourceIcon(const QString& name) {
 
 UserMenu::UserMenu(ChatCore& core, QWidget* parent) : QMenu(parent), m_core(core) {
     chooseFiles = [this] {
-        return QFileDialog::getOpenFileNames(parentWidget(), QStringLiteral("Trimite fisier"), QString(),
-                                             QStringLiteral("*.* (*)"));
+        return QFileDialog::getOpenFileNames(
+            parentWidget(),
+            WindowTexts::Text(this, QStringLiteral("SendFile1.Caption"), QStringLiteral("Trimite fisier")),
+            QString(), QStringLiteral("*.* (*)"));
     };
     connect(&m_core.users(), &UnitUserList::structureChanged, this, &UserMenu::ForgetRemovedFocus);
 }
@@ -101,6 +104,7 @@ void UserMenu::Rebuild(TBasicUserData* focused) {
         BuildGroupItems();
     else
         BuildUserItems(*m_focused);
+    WindowTexts::Follow(this);
 }
 
 void UserMenu::BuildUserItems(TBasicUserData& user) {
@@ -175,7 +179,9 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
     filters->addSeparator();
     AddItem(filters, QStringLiteral("FilterStop"), QStringLiteral("Stop filtru"), {},
             onFocused(&UnitUserList::FilterStop));
-    AddLater(filters, QStringLiteral("FilterShow"), QStringLiteral("Arata filtrele"));
+    // The options window at the filters.
+    AddItem(filters, QStringLiteral("FilterShow"), QStringLiteral("Arata filtrele"), {},
+            [this] { m_core.OpenOptions(3); });
 
     addSeparator();
     AddItem(this, QStringLiteral("Ping1"), QStringLiteral("Ping"), QStringLiteral("ping.png"), [this] {

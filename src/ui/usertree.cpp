@@ -98,6 +98,12 @@ UserTree::UserTree(ChatCore& core, QWidget* parent) : QTreeView(parent), m_core(
     ApplyExpansion(0, m_model->rowCount() - 1);
 }
 
+void UserTree::RefreshHeader() {
+    if (const int columns = m_model->columnCount(); columns > 0)
+        Q_EMIT m_model->headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    viewport()->update();
+}
+
 // ---- Focus ------------------------------------------------------------------------------------------------
 
 TBasicUserData* UserTree::FocusedNode() const {

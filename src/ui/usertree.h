@@ -20,6 +20,8 @@ class AvatarPixmaps;
 class UserTree : public QTreeView {
     Q_OBJECT
 public:
+    // The header and the rows' texts again (the catalogue changed language).
+    void RefreshHeader();
     static constexpr const char* kMimeType = "application/x-velkchat-usernodes";
 
     explicit UserTree(ChatCore& core, QWidget* parent = nullptr);

@@ -14,11 +14,14 @@
 #include "ui/mainformpages.h"
 #include "ui/mainformtray.h"
 #include "ui/networkpage.h"
+#include "ui/pluginwindow.h"
 #include "ui/privatemessagewindows.h"
 #include "ui/shellmenus.h"
+#include "ui/tformoptiuni.h"
 #include "ui/userinfowindows.h"
 #include "ui/usertree.h"
 #include "ui/velkicons.h"
+#include "ui/windowtexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,8 +84,11 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     m_networkPage->Links()->openLink = [this](const QString& link) { m_pages->OpenLink(link); };
     CreateMessageWindows();
     m_shell = new DesktopShell(m_core, *this, *m_tray->TrayIcon(), *m_messageWindows);
+    m_pluginWindow = std::make_unique<PluginWindow>(*this);
+    m_core.SetPluginWindow(m_pluginWindow.get());
 
     connect(&m_core, &ChatCore::exitRequested, this, [this] { close(); });
+    connect(&m_core, &ChatCore::optionsRequested, this, &TVELKMainForm::OpenOptions);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             m_core.ApplicationEvents1Activate();
@@ -106,9 +112,30 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     ApplyWindowSettings();
     m_core.settings().SetGatherer(Settings::GatherStep::WindowGeometry,
                                   [this](Settings&) { m_docks->StoreGeometry(); });
+
+    // The smiley menu's texts live in the smiley window's section.
+    m_texts = new WindowTexts(m_core.language(), {QStringLiteral("Main"), QStringLiteral("FormSmile")}, this);
+    connect(m_texts, &WindowTexts::relabelled, this, &TVELKMainForm::Relabelled);
+}
+
+void TVELKMainForm::Relabelled() {
+    // What the main window builds from the catalogue and counts follows the language.
+    m_pages->RefreshCaptions();
+    m_fileLists->RefreshCaptions();
+    m_userTree->RefreshHeader();
+}
+
+void TVELKMainForm::ShowAbout() {
+    QMessageBox::about(this, m_texts->Text(QStringLiteral("ToolInfo.Caption"), QStringLiteral("Despre")),
+                       QStringLiteral("<b>%1</b><br>").arg(QLatin1String(Version::kMainCaption)) +
+                           m_texts
+                               ->Text(QStringLiteral("AboutText.Caption"),
+                                      QStringLiteral("Chat pentru reteaua locala, fara server."))
+                               .toHtmlEscaped());
 }
 
 TVELKMainForm::~TVELKMainForm() {
+    m_core.SetPluginWindow(nullptr);
     // The notifier goes back to its silent shell before the windows the shell opens are gone.
     delete m_shell;
     delete m_messageWindows;
@@ -129,44 +156,47 @@ void TVELKMainForm::CreateMainToolBar() {
             [this](const QPoint& at) { m_tray->PopupAt(m_mainToolBar->mapToGlobal(at)); });
 
     QAction* sterge = m_mainToolBar->addAction(Icon("clear"), QStringLiteral("Sterge"));
+    sterge->setObjectName(QStringLiteral("ToolSterge"));
     sterge->setData(1);
     connect(sterge, &QAction::triggered, this, [this] { m_core.RunMainKeyAction(MainKeyAction::ClearPage); });
     m_mainToolBar->addSeparator();
 
-    const auto menuButton = [this](const char* icon, const QString& text, auto fill) {
+    const auto menuButton = [this](const char* name, const char* icon, const QString& text, auto fill) {
         auto* menu = new QMenu(this);
         connect(menu, &QMenu::aboutToShow, this, [this, menu, fill] { (m_menus->*fill)(menu); });
         auto* action = m_mainToolBar->addAction(Icon(icon), text);
+        action->setObjectName(QLatin1String(name));
         action->setMenu(menu);
         action->setData(0);
         if (auto* button = qobject_cast<QToolButton*>(m_mainToolBar->widgetForAction(action)))
             button->setPopupMode(QToolButton::InstantPopup);
         return action;
     };
-    menuButton("modes", QStringLiteral("Moduri"), &ShellMenus::FillModeMenu);
+    menuButton("ToolMods", "modes", QStringLiteral("Moduri"), &ShellMenus::FillModeMenu);
     m_mainToolBar->addSeparator();
-    menuButton("channels", QStringLiteral("Canale"), &ShellMenus::FillChannelsMenu);
+    menuButton("ToolCanale", "channels", QStringLiteral("Canale"), &ShellMenus::FillChannelsMenu);
     m_mainToolBar->addSeparator();
-    QAction* plugin = m_mainToolBar->addAction(Icon("plugins"), QStringLiteral("Extensii"));
+    // Hidden once the plugins are loaded, as always; the popup menu carries the same submenu.
+    QAction* plugin =
+        menuButton("ToolPlugin", "plugins", QStringLiteral("Extensii"), &ShellMenus::FillPluginsMenu);
     plugin->setVisible(false);
-    plugin->setData(0);
     QAction* optiuni = m_mainToolBar->addAction(Icon("options"), QStringLiteral("Optiuni"));
+    optiuni->setObjectName(QStringLiteral("ToolOptiuni"));
     optiuni->setToolTip(QStringLiteral("Optiuni (Ctrl+P)"));
-    optiuni->setEnabled(false); // the options window comes later
     optiuni->setData(0);
+    connect(optiuni, &QAction::triggered, this, [this] { m_core.OpenOptions(TFormOptiuni::SelectGeneral); });
     m_mainToolBar->addSeparator();
     QAction* help = m_mainToolBar->addAction(Icon("help"), QStringLiteral("Ajutor"));
+    help->setObjectName(QStringLiteral("ToolHelp"));
     help->setData(0);
     connect(help, &QAction::triggered, this, [this] { m_core.RunMainKeyAction(MainKeyAction::Help); });
     QAction* about = m_mainToolBar->addAction(Icon("about"), QStringLiteral("Despre"));
+    about->setObjectName(QStringLiteral("ToolInfo"));
     about->setData(1);
-    connect(about, &QAction::triggered, this, [this] {
-        QMessageBox::about(this, QStringLiteral("Despre"),
-                           QStringLiteral("<b>%1</b><br>Chat pentru reteaua locala, fara server.")
-                               .arg(QLatin1String(Version::kMainCaption)));
-    });
+    connect(about, &QAction::triggered, this, [this] { ShowAbout(); });
     m_mainToolBar->addSeparator();
     QAction* exit = m_mainToolBar->addAction(Icon("exit"), QStringLiteral("Iesire"));
+    exit->setObjectName(QStringLiteral("ToolExit"));
     exit->setToolTip(QStringLiteral("Iesire (Alt+X)"));
     exit->setData(0);
     connect(exit, &QAction::triggered, &m_core, &ChatCore::ExitChat);
@@ -202,6 +232,7 @@ void TVELKMainForm::CreateListPanel() {
     auto* nickMenu = new QMenu(this);
     connect(nickMenu, &QMenu::aboutToShow, this, [this, nickMenu] { m_menus->FillNickMenu(nickMenu); });
     QAction* btnNick = m_toolbarQuick->addAction(Icon("nick"), QStringLiteral("Nume"));
+    btnNick->setObjectName(QStringLiteral("ButtonNick"));
     btnNick->setMenu(nickMenu);
     if (auto* button = qobject_cast<QToolButton*>(m_toolbarQuick->widgetForAction(btnNick)))
         button->setPopupMode(QToolButton::InstantPopup);
@@ -211,6 +242,7 @@ void TVELKMainForm::CreateListPanel() {
     m_pageControlLista = new QTabWidget(m_listPanel);
     m_pageControlLista->setDocumentMode(true);
     auto* tabUsers = new QWidget;
+    tabUsers->setObjectName(QStringLiteral("TabUsers"));
     auto* usersLayout = new QVBoxLayout(tabUsers);
     usersLayout->setContentsMargins(0, 0, 0, 0);
     m_splitter3 = new QSplitter(Qt::Vertical, tabUsers);
@@ -229,6 +261,7 @@ void TVELKMainForm::CreateListPanel() {
     m_pageControlLista->addTab(tabUsers, QStringLiteral("Chat"));
 
     auto* tabNet = new QWidget;
+    tabNet->setObjectName(QStringLiteral("TabNet"));
     auto* netLayout = new QVBoxLayout(tabNet);
     netLayout->setContentsMargins(0, 0, 0, 0);
     m_splitter4 = new QSplitter(Qt::Vertical, tabNet);
@@ -258,6 +291,12 @@ void TVELKMainForm::CreateMessageWindows() {
     m_messageWindows = new PrivateMessageWindows(m_core, std::move(hooks), this);
     m_infoWindows = new UserInfoWindows(
         m_core, [this] { ShowMainWindow(); }, this);
+}
+
+void TVELKMainForm::OpenOptions(int selector) {
+    if (!m_options)
+        m_options = new TFormOptiuni(m_core, this, this);
+    m_options->ShowPage(selector);
 }
 
 InputBox* TVELKMainForm::Memo1() const {

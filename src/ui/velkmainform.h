@@ -3,6 +3,7 @@
 #include "ui/globalhotkey.h"
 
 #include <QMainWindow>
+#include <memory>
 
 class ChatCore;
 class ChatPageView;
@@ -15,6 +16,7 @@ class MainFormKeys;
 class MainFormPages;
 class MainFormTray;
 class NetworkPage;
+class PluginWindow;
 class PrivateMessageWindows;
 class UserInfoWindows;
 class QSplitter;
@@ -22,7 +24,9 @@ class QTabWidget;
 class QToolBar;
 class QWidget;
 class ShellMenus;
+class TFormOptiuni;
 class UserTree;
+class WindowTexts;
 
 // The main window. It shows what the core decides and forwards the user's requests to it. It builds its
 // areas and joins the parts that serve them: the input side, the pages, the arrangement, the tray and
@@ -60,6 +64,12 @@ public:
     QTabWidget* PageControlInbox() const { return m_pageControlInbox; }
     FileLists* Files() const { return m_fileLists; }
     NetworkPage* Network() const { return m_networkPage; }
+    WindowTexts* Texts() const { return m_texts; }
+    void ShowAbout();
+    GlobalHotKey& HotKey() { return m_hotKey; }
+    // The one options window, made when first opened.
+    void OpenOptions(int selector);
+    TFormOptiuni* OptionsWindow() const { return m_options; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,6 +82,7 @@ private:
     void CreateListPanel();
     void ApplicationHotKeyHotKey();
     void CreateMessageWindows();
+    void Relabelled();
 
     ChatCore& m_core;
     ShellMenus* m_menus = nullptr;
@@ -97,6 +108,9 @@ private:
     PrivateMessageWindows* m_messageWindows = nullptr;
     DesktopShell* m_shell = nullptr;
     UserInfoWindows* m_infoWindows = nullptr;
+    WindowTexts* m_texts = nullptr;
+    TFormOptiuni* m_options = nullptr;
     GlobalHotKey m_hotKey;
+    std::unique_ptr<PluginWindow> m_pluginWindow;
     bool m_firstShow = true;
 };

@@ -177,7 +177,7 @@ TEST_F(Files, AnArrivingOfferWaitsInTheInbox) {
     EXPECT_FALSE(entry.answered);
     EXPECT_EQ(mainLines, QStringList{"Fisier nou in inbox: a.txt"});
     EXPECT_EQ(plugin,
-              (QList<QPair<int, QStringList>>{{40302, {"Ana", "PC-Ana", "logon-Ana", "10.0.0.1", "a.txt"}}}));
+              (QList<QPair<int, QStringList>>{{40302, {"Ana", "PC-Ana", "10.0.0.1", "logon-Ana", "a.txt"}}}));
     EXPECT_EQ(offers.InboxCaption(), "Inbox {1}");
     EXPECT_TRUE(sent.empty());
 }
@@ -251,7 +251,7 @@ TEST_F(Files, DeletingAWaitingEntryReportsItAndMakesRoomForTheNextOffer) {
     plugin.clear();
     EXPECT_TRUE(offers.DeleteInboxEntry(inbox.Entries()[1].id));
     EXPECT_EQ(sent, (std::vector<Datagram>{{"R10.0.0.1", "COMD/RECVFILE011$a/h/a1"}}));
-    EXPECT_EQ(plugin, (QList<QPair<int, QStringList>>{{40303, {"Ana", "PC-Ana", "", "10.0.0.1", "a"}}}));
+    EXPECT_EQ(plugin, (QList<QPair<int, QStringList>>{{40303, {"Ana", "PC-Ana", "10.0.0.1", "", "a"}}}));
     EXPECT_EQ(offers.HandleFileOffer(ana, "14#/h/b#1#b1"), NotificationEvent::NewInboxFile);
     EXPECT_EQ(offers.InboxCaption(), "Inbox {3}");
 }

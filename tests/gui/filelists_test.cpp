@@ -79,10 +79,10 @@ TEST_F(FileListsTest, MenusEnableItemsForTheFocusAndTheListSize) {
         if (c.focus)
             FocusInbox(0);
         QMenu* inbox = lists->InboxMenu();
-        EXPECT_EQ(Enabled(inbox, "Download"), c.download);
+        EXPECT_EQ(Enabled(inbox, "Download1"), c.download);
         EXPECT_EQ(Enabled(inbox, "DeleteFile1"), c.remove);
         EXPECT_EQ(Enabled(inbox, "DeleteAll"), c.removeAll);
-        EXPECT_TRUE(Enabled(inbox, "OpenInbox"));
+        EXPECT_TRUE(Enabled(inbox, "ExploreInbox1"));
     }
 
     QTabWidget senderTabs;

@@ -25,8 +25,13 @@ TEST(ShellMenus, MenusListWhatTheCoreHoldsWhenTheyOpen) {
 
     QMenu modes;
     menus.FillModeMenu(&modes);
-    EXPECT_EQ(Texts(modes), (QStringList{"Aici", "Ocupat", "Plecat", "-", "Editare(off)"}));
+    EXPECT_EQ(Texts(modes), (QStringList{"Aici", "Ocupat", "Plecat", "-", "Editare"}));
     EXPECT_EQ(Texts(*modes.actions().first()->menu()).mid(0, 2), (QStringList{"Mesaj nou", "-"}));
+    // Editare opens the options window at the mode messages.
+    QList<int> asked;
+    QObject::connect(&core, &ChatCore::optionsRequested, [&asked](int selector) { asked << selector; });
+    modes.actions().last()->trigger();
+    EXPECT_EQ(asked, QList<int>{1});
 
     core.channels().JoinChannel("games", false);
     QMenu channels;

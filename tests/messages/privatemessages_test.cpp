@@ -188,14 +188,20 @@ TEST_F(Messages, TheInputLineHandsMsgOverWithTheWholeLineForTheUnknownCommandMes
 }
 
 TEST_F(Messages, SendPrivateMessageSendsOnlyItsTwoKindsWithTargetsAndTextAndTellsThePluginsFirst) {
+    AddUser("b", "10.0.0.2", "3", "plecat");
+    QList<int> sentWhenTold;
+    QObject::connect(&pm, &PrivateMessages::pluginEvent, [&] { sentWhenTold << int(sent.size()); });
     pm.SendPrivateMessage("10.0.0.1\r10.0.0.2", "MESG", "x");
     pm.SendPrivateMessage("10.0.0.1", "TEXT", "x");
     pm.SendPrivateMessage("", "MSEG", "x");
     pm.SendPrivateMessage("10.0.0.1", "MSEG", "");
-    EXPECT_EQ(sent, (std::vector<Datagram>{{"10.0.0.1\r10.0.0.2", "MESGx"}}));
+    pm.SendPrivateMessage("10.0.0.1", "MSEG", "y"); // nobody of the list: no record to tell
+    EXPECT_EQ(sent, (std::vector<Datagram>{{"10.0.0.1\r10.0.0.2", "MESGx"}, {"10.0.0.1", "MSEGy"}}));
+    // Once, for the listed recipient, with its user record, before the datagram went.
     ASSERT_EQ(plugin.size(), 1);
     EXPECT_EQ(plugin[0].first, 40506);
-    EXPECT_EQ(plugin[0].second, (QStringList{"10.0.0.1\r10.0.0.2", "x"}));
+    EXPECT_EQ(plugin[0].second, (QStringList{"b", "PC-b", "10.0.0.2", "logon-b", "x"}));
+    EXPECT_EQ(sentWhenTold, QList<int>{0});
 }
 
 TEST_F(Messages, WhereAReceivedMessageShowsFollowsThePlaceTheIgnoreListsAndTheMassMessageSwitch) {
@@ -250,7 +256,8 @@ TEST_F(Messages, WhereAReceivedMessageShowsFollowsThePlaceTheIgnoreListsAndTheMa
         EXPECT_EQ(records, (std::vector<Record>{{"in", "ana", "[b]<hi>[/b]", "10.0.0.7", "PC-ana"}})) << name;
         ASSERT_EQ(plugin.size(), 1) << name;
         EXPECT_EQ(plugin[0].first, 40505);
-        EXPECT_EQ(plugin[0].second, (QStringList{"ana", "PC-ana", "logon-ana", "10.0.0.7", "[b]<hi>[/b]"}));
+        // The record's order: nick, computer, IP, logon; then the text.
+        EXPECT_EQ(plugin[0].second, (QStringList{"ana", "PC-ana", "10.0.0.7", "logon-ana", "[b]<hi>[/b]"}));
         EXPECT_EQ(windows.size(), c.window ? 1 : 0) << name;
         ASSERT_EQ(balloons.size(), c.balloon ? 1 : 0) << name;
         if (c.balloon) {

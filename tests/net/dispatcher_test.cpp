@@ -100,7 +100,7 @@ TEST_F(DispatchFixture, NotificationsReachTheRestUnlessTheSenderIsIgnoredEntirel
     EXPECT_EQ(notifications.at(1).at(0).toInt(), 3);
     ASSERT_EQ(pluginEvents.count(), 1);
     EXPECT_EQ(pluginEvents.at(0).at(0).toInt(), 40501);
-    EXPECT_EQ(pluginEvents.at(0).at(1).toStringList(), (QStringList{"ana", "PC7", "ana", "127.0.0.9"}));
+    EXPECT_EQ(pluginEvents.at(0).at(1).toStringList(), (QStringList{"ana", "PC7", "127.0.0.9", "ana"}));
 
     settings.SetSetting(SettingId::IgnoreAll, true, "ana_PC7_ana");
     dispatcher.DispatchPayload(peer, "TEXT0again");

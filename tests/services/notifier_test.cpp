@@ -319,6 +319,8 @@ TEST_F(NotifierTest, ArrivalColumnsProgramWithParameterAndMessage) {
               {},
               QStringLiteral("1"),
               QStringLiteral("1")});
+    // The arrival put the user into the list, so the plugins hear of the message with its record.
+    core->users().AddUser("ana", "PC-ANA", "0", "1", "127.0.0.9", "127.0.0.9", "Salut!", "ana.l");
     notifier().Notify(4, Peer(), false);
     ASSERT_TRUE(WaitFor([this] { return notifier().launcher().Idle() && notifier().beeps().Idle(); }));
     EXPECT_TRUE(shell.alertWindows.empty());
@@ -330,7 +332,7 @@ TEST_F(NotifierTest, ArrivalColumnsProgramWithParameterAndMessage) {
     EXPECT_EQ(launcher.Started()[0], std::make_pair(QStringLiteral("prog"), QStringLiteral("param")));
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0][0].toInt(), PrivateMessages::kPluginSending);
-    EXPECT_EQ(sent[0][1].toStringList(), (QStringList{"127.0.0.9", "salut"}));
+    EXPECT_EQ(sent[0][1].toStringList(), (QStringList{"ana", "PC-ANA", "127.0.0.9", "ana.l", "salut"}));
     EXPECT_EQ(notifier().alerts().Item(0, OnlineAlerts::Enabled).toStdString(), "1"); // every time
 }
 

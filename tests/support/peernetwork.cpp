@@ -13,7 +13,8 @@ quint16 PeerNetwork::FreshPortPair() {
     return quint16(base + 2 * (next++ % 500));
 }
 
-PeerNetwork::PeerNetwork(int count, Mode mode, const std::vector<QByteArray>& extraSettings)
+PeerNetwork::PeerNetwork(int count, Mode mode, const std::vector<QByteArray>& extraSettings,
+                         const Prepare& prepare)
     : m_udpPort(FreshPortPair()) {
     QStringList addresses;
     for (int i = 0; i < count; ++i)
@@ -34,6 +35,8 @@ PeerNetwork::PeerNetwork(int count, Mode mode, const std::vector<QByteArray>& ex
                    "</BroadcastList><MulticastGroup>" + group +
                    "</MulticastGroup></Connection></Setings></VelkChat>");
         file.close();
+        if (prepare)
+            prepare(i, peer->folder.path());
 
         peer->core = std::make_unique<ChatCore>(peer->folder.path(), peer->clock);
         Peer* p = peer.get();

@@ -4,6 +4,7 @@
 #include "app/clock.h"
 
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,8 +27,12 @@ public:
         int Count(const QByteArray& payload) const { return int(payloads.count(payload)); }
     };
 
+    // Runs on a peer's program folder after its settings file is written and before it starts.
+    using Prepare = std::function<void(int index, const QString& folder)>;
+
     // extraSettings is inserted into each peer's Setings/Connection element (e.g. "<Type>2</Type>").
-    PeerNetwork(int count, Mode mode, const std::vector<QByteArray>& extraSettings = {});
+    PeerNetwork(int count, Mode mode, const std::vector<QByteArray>& extraSettings = {},
+                const Prepare& prepare = {});
     ~PeerNetwork();
 
     Peer& operator[](int i) { return *m_peers[static_cast<size_t>(i)]; }
