@@ -137,6 +137,8 @@ void ChatCore::InstallLanguage() {
     connect(&m_language, &Language::languageChanged, &m_localUser, &LocalUser::RefreshTrayHint);
     connect(&m_language, &Language::languageChanged, &m_board, &MessageBoard::CaptionChanged);
     connect(&m_language, &Language::languageChanged, &m_userInfo, &UserInfo::RefreshModeNames);
+    // A new pass writes the list's header in the new language.
+    connect(&m_language, &Language::languageChanged, &m_neighbourhood, &Neighbourhood::RefreshNetwork);
 }
 
 void ChatCore::InstallNotifications() {

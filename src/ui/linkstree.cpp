@@ -3,6 +3,7 @@
 #include "app/chatcore.h"
 #include "ui/nettree.h"
 #include "ui/velkicons.h"
+#include "ui/windowtexts.h"
 
 #include <QHeaderView>
 
@@ -23,9 +24,7 @@ LinksTree::LinksTree(ChatCore& core, QWidget* parent) : QTreeWidget(parent), m_c
     QTreeWidgetItem* head = headerItem();
     head->setIcon(AddColumn, VelkIcons::Named("link-add"));
     head->setIcon(DeleteColumn, VelkIcons::Named("link-delete"));
-    head->setToolTip(CollectColumn, QStringLiteral("Colecteaza linkurile din chat"));
-    head->setToolTip(AddColumn, QStringLiteral("Adauga link"));
-    head->setToolTip(DeleteColumn, QStringLiteral("Sterge linkurile selectate"));
+    ApplyTexts();
     QHeaderView* bar = header();
     bar->setStretchLastSection(false);
     bar->setSectionsClickable(true);
@@ -74,6 +73,18 @@ QStringList LinksTree::SelectedLinks() const {
     for (const QTreeWidgetItem* item : selectedItems())
         links << item->text(LinkColumn);
     return links;
+}
+
+void LinksTree::ApplyTexts() {
+    QTreeWidgetItem* head = headerItem();
+    head->setText(LinkColumn,
+                  WindowTexts::Text(this, QStringLiteral("pnlLinks.Caption"), QStringLiteral("Linkuri")));
+    head->setToolTip(CollectColumn, WindowTexts::Text(this, QStringLiteral("ButtonScanFtp.Hint"),
+                                                      QStringLiteral("Colecteaza linkurile din chat")));
+    head->setToolTip(AddColumn, WindowTexts::Text(this, QStringLiteral("ButtonAddFtp.Hint"),
+                                                  QStringLiteral("Adauga link")));
+    head->setToolTip(DeleteColumn, WindowTexts::Text(this, QStringLiteral("ButtonDelFtp.Hint"),
+                                                     QStringLiteral("Sterge linkurile selectate")));
 }
 
 void LinksTree::ApplyCollectButton() {

@@ -19,6 +19,8 @@ public:
     QStringList SelectedLinks() const;
     // What a click on a header column does.
     void HeaderClicked(int column);
+    // The header's caption and its buttons' hints in the language in force.
+    void ApplyTexts();
 
 private:
     void Reload();

@@ -3,6 +3,7 @@
 #include "app/chatcore.h"
 #include "services/nettools.h"
 #include "ui/velkicons.h"
+#include "ui/windowtexts.h"
 
 namespace {
 
@@ -67,7 +68,9 @@ void NetMenu::Rebuild(const TBasicNetTreeData* node, const QString& pageCaption)
 
     if (state.tools) {
         addSeparator();
-        QMenu* tools = addMenu(QStringLiteral("Servicii"));
+        // The same tools as the user list's, under the same caption.
+        QMenu* tools = addMenu(
+            WindowTexts::Text(this, QStringLiteral("UserServices.Caption"), QStringLiteral("Servicii")));
         tools->menuAction()->setObjectName(QStringLiteral("NetServices"));
         const QString computer = node->displayName;
         const QStringList captions = NetTools::Captions(computer);
@@ -79,5 +82,6 @@ void NetMenu::Rebuild(const TBasicNetTreeData* node, const QString& pageCaption)
                                  [this, i, computer] { m_core.neighbourhood().RunTool(i, computer); })
                            : nullptr);
         }
-    }
+    } // The items are new at every opening: they take the language in force now.
+    WindowTexts::Follow(this);
 }

@@ -3,6 +3,7 @@
 #include "app/chatcore.h"
 #include "ui/netmenu.h"
 #include "ui/velkicons.h"
+#include "ui/windowtexts.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -18,8 +19,6 @@ QString PlainTip(const QString& text) {
     return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
-namespace {} // namespace
-
 NetTree::NetTree(ChatCore& core, QWidget* parent) : QTreeWidget(parent), m_core(core) {
     m_menu = new NetMenu(m_core, this);
     setColumnCount(1);
@@ -29,7 +28,6 @@ NetTree::NetTree(ChatCore& core, QWidget* parent) : QTreeWidget(parent), m_core(
     setExpandsOnDoubleClick(true);
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(true);
-    headerItem()->setToolTip(0, QStringLiteral("Reimprospateaza lista de computere"));
     Neighbourhood& net = m_core.neighbourhood();
     connect(header(), &QHeaderView::sectionClicked, &net,
             [this] { m_core.neighbourhood().RefreshNetwork(); });
@@ -41,6 +39,8 @@ NetTree::NetTree(ChatCore& core, QWidget* parent) : QTreeWidget(parent), m_core(
         if (node && node->level == TBasicNetTreeData::Share)
             m_core.neighbourhood().Explore(*node);
     });
+    // Filled for the focused node whenever it opens, from the tree or not.
+    connect(m_menu, &QMenu::aboutToShow, this, &NetTree::PrepareMenu);
     Rebuild();
 }
 
@@ -72,7 +72,10 @@ const TBasicNetTreeData* NetTree::NodeOf(const QTreeWidgetItem* item) const {
 
 void NetTree::ApplyHeader() {
     const Neighbourhood& net = m_core.neighbourhood();
+    // Also after the window's texts: the header always counts computers, in the language in force.
     headerItem()->setText(0, net.HeaderText());
+    headerItem()->setToolTip(0, WindowTexts::Text(this, QStringLiteral("ComputersButton.Hint"),
+                                                  QStringLiteral("Reimprospateaza lista de computere")));
     headerItem()->setIcon(0, ImageIcon(net.HeaderImage()));
 }
 
@@ -119,12 +122,12 @@ void NetTree::ApplyMarks() {
 }
 
 void NetTree::PrepareMenu() {
-    m_menu->Rebuild(FocusedNode(), QStringLiteral("Retea"));
+    m_menu->Rebuild(FocusedNode(),
+                    WindowTexts::Text(this, QStringLiteral("TabNet.Caption"), QStringLiteral("Retea")));
 }
 
 void NetTree::contextMenuEvent(QContextMenuEvent* event) {
     // Outside the nodes nothing is focused: the menu offers what needs no node.
     setCurrentItem(itemAt(event->pos()));
-    PrepareMenu();
     m_menu->popup(event->globalPos());
 }

@@ -27,13 +27,14 @@ public:
     const TBasicNetTreeData* FocusedNode() const { return NodeOf(currentItem()); }
     // Fills the menu for the focused node, as right before it opens.
     void PrepareMenu();
+    // The header's count, light and hint, again after the window's texts changed.
+    void ApplyHeader();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void Rebuild();
-    void ApplyHeader();
     void ApplyMarks();
 
     ChatCore& m_core;

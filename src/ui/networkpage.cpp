@@ -25,6 +25,11 @@ NetworkPage::NetworkPage(ChatCore& core, QSplitter* splitter, QWidget* window)
     });
 }
 
+void NetworkPage::RefreshTexts() {
+    m_tree->ApplyHeader();
+    m_links->ApplyTexts();
+}
+
 QList<PingWindow*> NetworkPage::PingWindows() const {
     QList<PingWindow*> open;
     for (const QPointer<PingWindow>& ping : m_pings)

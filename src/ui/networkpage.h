@@ -22,6 +22,8 @@ public:
     LinksTree* Links() const { return m_links; }
     ShareMounter* Mounter() const { return m_mounter; }
     QList<PingWindow*> PingWindows() const;
+    // After the window's texts changed: what the page writes itself (counts, hints) follows.
+    void RefreshTexts();
 
 private:
     ChatCore& m_core;

@@ -1,5 +1,7 @@
 #include "ui/pingwindow.h"
 
+#include "ui/windowtexts.h"
+
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -19,7 +21,8 @@ PingWindow::PingWindow(const QString& host, int count, QWidget* parent) : QWidge
     m_output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_stop = new QPushButton(QStringLiteral("Stop"), this);
     m_stop->setObjectName(QStringLiteral("PingStop"));
-    auto* close = new QPushButton(QStringLiteral("Inchide"), this);
+    auto* close = new QPushButton(
+        WindowTexts::Text(parent, QStringLiteral("Close1.Caption"), QStringLiteral("Inchide")), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_stop);

@@ -116,6 +116,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     // The smiley menu's texts live in the smiley window's section.
     m_texts = new WindowTexts(m_core.language(), {QStringLiteral("Main"), QStringLiteral("FormSmile")}, this);
     connect(m_texts, &WindowTexts::relabelled, this, &TVELKMainForm::Relabelled);
+    m_networkPage->RefreshTexts();
 }
 
 void TVELKMainForm::Relabelled() {
@@ -123,6 +124,7 @@ void TVELKMainForm::Relabelled() {
     m_pages->RefreshCaptions();
     m_fileLists->RefreshCaptions();
     m_userTree->RefreshHeader();
+    m_networkPage->RefreshTexts();
 }
 
 void TVELKMainForm::ShowAbout() {

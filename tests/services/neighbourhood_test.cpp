@@ -5,6 +5,7 @@
 #include "cli/clinet.h"
 #include "lang/catalogue.h"
 #include "net/messagefilter.h"
+#include "plugins/pluginsupport.h"
 #include "presence/unituserlist.h"
 #include "services/neighbourhood.h"
 #include "settings/settingids.h"
@@ -299,8 +300,13 @@ namespace {
 
 // Every road to a new pass in a whole core: the chat commands, Alt+F5 and the main timer's period.
 TEST(ChatCoreNeighbourhood, EveryCallerStartsAPass) {
-    PeerNetwork net(1, PeerNetwork::Mode::Broadcast);
+    PeerNetwork net(1, PeerNetwork::Mode::Broadcast, {}, [](int, const QString& folder) {
+        InstallPlugin(folder, FixtureLibrary("probe"), "probe.so");
+        EnableInSettingsFile(folder, {"probe.so"});
+    });
     ChatCore& core = *net[0].core;
+    const Probe probe{core.plugins().Entry(0)};
+    ASSERT_TRUE(probe.Valid());
     Neighbourhood& neighbourhood = core.neighbourhood();
     core.settings().SetSetting(SettingId::RefreshNetOnConect, false);
     ASSERT_TRUE(WaitFor([&] { return neighbourhood.Published() && !neighbourhood.Busy(); }));
@@ -309,6 +315,8 @@ TEST(ChatCoreNeighbourhood, EveryCallerStartsAPass) {
         {"/who_net", [&] { core.commandLine().Submit("/who_net"); }},
         {"Alt+F5", [&] { core.RunMainKeyAction(MainKeyAction::RescanNetwork); }},
         {"timer", [&] { core.mainTimer().tasks.resumeNeighbourhood(); }},
+        {"plugin command", [&] { probe.Command(VELK_CMD_REFRESH_NETWORK); }},
+        {"language switch", [&] { core.language().ApplyLanguage(); }},
     };
     for (const auto& [name, call] : callers) {
         SCOPED_TRACE(name);
