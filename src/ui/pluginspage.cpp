@@ -18,9 +18,9 @@ PluginsPage::PluginsPage(PluginList& plugins, QWidget* parent) : QWidget(parent)
     m_configure = new QPushButton(QStringLiteral("Configurare"), this);
     m_about = new QPushButton(QStringLiteral("Despre"), this);
     m_uninstall = new QPushButton(QStringLiteral("Dezinstalare"), this);
-    m_configure->setObjectName(QStringLiteral("ButtonConfigure"));
-    m_about->setObjectName(QStringLiteral("ButtonAbout"));
-    m_uninstall->setObjectName(QStringLiteral("ButtonUninstall"));
+    m_configure->setObjectName(QStringLiteral("btnPluginConfig"));
+    m_about->setObjectName(QStringLiteral("btnPluginAbout"));
+    m_uninstall->setObjectName(QStringLiteral("btnPluginUninstall"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_configure);

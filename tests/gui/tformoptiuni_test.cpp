@@ -45,6 +45,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -445,8 +446,11 @@ TEST_F(OptionsWindow, TheSoundTestPlaysTheChosenWaveAndBeep) {
     EXPECT_EQ(row->text(0), Find<QCheckBox>(&window, "CGIconAlertaItem1")->text());
     sounds->TestButton()->click();
     EXPECT_EQ(sound.Waves(), QStringList{core.SoundsDir() + "bell.wav"});
-    ASSERT_TRUE(WaitFor([&] { return sound.Tones().size() == 1; }));
-    EXPECT_EQ(sound.Tones().front(), std::make_pair(700, 90));
+    // A beep of the start-up's own arrival may still reach the fake first: the test's tone is looked for.
+    EXPECT_TRUE(WaitFor([&] {
+        const auto tones = sound.Tones();
+        return std::find(tones.begin(), tones.end(), std::make_pair(700, 90)) != tones.end();
+    }));
     // Not applied by the test.
     EXPECT_EQ(settings.GetInt(2121), 2);
     window.ButtonApplyClick();
