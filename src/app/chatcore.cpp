@@ -60,10 +60,11 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
       m_messenger(m_settings, clock, m_users, m_privateMessages, m_network, *this,
                   std::make_unique<UdpMessengerTransport>(m_settings)),
       m_updateCheck(m_settings, TempDir(), *this),
-      m_language(m_settings, LangDir()),
+      m_neighbourhood(m_settings, m_catalogue, m_users, m_renderer, *this), m_language(m_settings, LangDir()),
       m_fileServer([this](const QString& path, const QString& ip) { return m_outbox.IsOfferedTo(path, ip); }),
       m_pluginCommands(*this, m_headlessWindow), m_plugins(m_settings, PluginsDir()) {
     m_plugins.SetCommands(&m_pluginCommands);
+    m_neighbourhood.openMessengerWindow = [this](const QString& target) { m_messenger.NetSendClick(target); };
     const auto ownNick = [this] { return m_network.Local().nick; };
     m_renderer.SetOwnNickSource(ownNick);
     m_pages.ownNick = ownNick;
@@ -118,7 +119,15 @@ ChatCore::ChatCore(const QString& programFolder, const Clock& clock, QObject* pa
     InstallFileOffers();
     InstallNotifications();
     InstallAvatars();
+    InstallNeighbourhood();
     InstallLanguage();
+}
+
+void ChatCore::InstallNeighbourhood() {
+    // The chat command and plugins ask through the command line's signal.
+    m_mainTimer.tasks.resumeNeighbourhood = [this] { m_neighbourhood.RefreshNetwork(); };
+    connect(&m_commandLine, &CommandLine::networkRescanRequested, &m_neighbourhood,
+            &Neighbourhood::RefreshNetwork);
 }
 
 void ChatCore::InstallLanguage() {
@@ -133,6 +142,8 @@ void ChatCore::InstallLanguage() {
     connect(&m_language, &Language::languageChanged, &m_localUser, &LocalUser::RefreshTrayHint);
     connect(&m_language, &Language::languageChanged, &m_board, &MessageBoard::CaptionChanged);
     connect(&m_language, &Language::languageChanged, &m_userInfo, &UserInfo::RefreshModeNames);
+    // A new pass writes the list's header in the new language.
+    connect(&m_language, &Language::languageChanged, &m_neighbourhood, &Neighbourhood::RefreshNetwork);
 }
 
 void ChatCore::InstallNotifications() {
@@ -440,8 +451,9 @@ void ChatCore::SetUpInboxAndLogFolders() {
 }
 
 void ChatCore::StartWorkers() {
-    // The beep player and the program launcher start with their first work; the neighbourhood enumerator
-    // joins here. The tray starts from its static icon.
+    // The beep player and the program launcher start with their first work; the neighbourhood's enumerator
+    // starts its first pass now. The tray starts from its static icon.
+    m_neighbourhood.Start();
     m_notifier.StopTrayAlert();
 }
 
@@ -509,6 +521,7 @@ void ChatCore::Shutdown() {
         return;
     m_shutDown = true;
     m_timer1.stop();
+    m_neighbourhood.Stop();
     m_notifier.StopWorkers();
     Guarded("network", [this] { m_network.StopNetwork(); });
     m_messenger.Stop();

@@ -32,6 +32,7 @@
 #include "presence/presence.h"
 #include "presence/unituserlist.h"
 #include "services/avatars.h"
+#include "services/neighbourhood.h"
 #include "services/notifier.h"
 #include "services/updatecheck.h"
 #include "services/userinfo.h"
@@ -106,6 +107,7 @@ public:
     UserInfo& userInfo() { return m_userInfo; }
     MessengerBridge& messenger() { return m_messenger; }
     UpdateCheck& updateCheck() { return m_updateCheck; }
+    Neighbourhood& neighbourhood() { return m_neighbourhood; }
     Language& language() { return m_language; }
     PluginList& plugins() { return m_plugins; }
     // The windows plugin commands act on; nullptr: the headless stand-in (terminal peer, tests).
@@ -174,6 +176,7 @@ private:
     void InstallFileOffers();
     void InstallNotifications();
     void InstallAvatars();
+    void InstallNeighbourhood();
     void InstallLanguage();
     void StartFileServer();
     // How the parts built here send: through the network's one send operation.
@@ -212,6 +215,7 @@ private:
     UserInfo m_userInfo;
     MessengerBridge m_messenger;
     UpdateCheck m_updateCheck;
+    Neighbourhood m_neighbourhood;
     Language m_language;
     // After the outbox: its threads ask the outbox until they are stopped.
     FileServer m_fileServer;

@@ -653,6 +653,15 @@ void MarkupRenderer::ClearLinks() {
     Q_EMIT linksChanged();
 }
 
+void MarkupRenderer::RemoveLinks(const QStringList& links) {
+    qsizetype removed = 0;
+    for (const QString& link : links)
+        if (m_linkSet.remove(link))
+            removed += m_links.removeAll(link);
+    if (removed > 0)
+        Q_EMIT linksChanged();
+}
+
 void MarkupRenderer::LoadLinks() {
     m_links.clear();
     m_linkSet.clear();

@@ -56,6 +56,8 @@ public:
     void AddLink(const QString& link);
     const QStringList& Links() const { return m_links; }
     void ClearLinks();
+    // Deletes the listed links (the panel's delete button on its selection).
+    void RemoveLinks(const QStringList& links);
     // The list lives in the settings between runs: LoadLinks at start, StoreLinks when settings are gathered.
     void LoadLinks();
     void StoreLinks();

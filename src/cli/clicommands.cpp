@@ -1,6 +1,7 @@
 #include "cli/clicommands.h"
 
 #include "app/chatcore.h"
+#include "cli/clinet.h"
 #include "cli/clipeer.h"
 #include "presence/usergroupcommands.h"
 #include "settings/settingids.h"
@@ -97,6 +98,9 @@ void CliCommands::Run(const QByteArray& command) {
         ListPlugins();
     } else if (word == "plugin" && !rest.isEmpty()) {
         Plugin(rest);
+    } else if (word == "net") {
+        for (const QByteArray& line : CliNet::Lines(m_core.neighbourhood(), m_options.json))
+            CliPeer::Print(line);
     } else if (word == "quit") {
         m_core.ExitChat();
     } else {

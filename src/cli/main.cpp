@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "app/version.h"
 #include "cli/clipeer.h"
+#include "services/netbrowseprocess.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -83,6 +84,10 @@ int main(int argc, char* argv[]) {
 
     SystemClock clock;
     ChatCore core(folder, clock);
+    // The browsing helper sits beside the program.
+    const NetBrowseProcess browser(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                   QLatin1String(NetBrowseProcess::kHelperName));
+    core.neighbourhood().SetPass([browser](const std::atomic<bool>& stop) { return browser.Run(stop); });
     QObject::connect(&core, &ChatCore::exitRequested, &app, [&] {
         if (core.FormClose(false) == ChatCore::CloseAction::Close)
             QCoreApplication::quit();

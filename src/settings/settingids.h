@@ -84,6 +84,7 @@ inline constexpr int GroupExpanded = 3001;
 inline constexpr int SortType = 112;      // 4 * direction + key
 inline constexpr int SortTypeGroup = 113; // 1: groups descending
 inline constexpr int IgnorePrivate = 1005;
+inline constexpr int RefreshNetOnConect = 1108;
 inline constexpr int DisableNet = 1109;
 inline constexpr int ScanFtp = 115;
 inline constexpr int MuteSound = 116;

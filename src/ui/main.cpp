@@ -4,6 +4,7 @@
 #include "app/signalrelay.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "services/netbrowseprocess.h"
 #include "settings/settingids.h"
 #include "ui/desktoplauncher.h"
 #include "ui/desktopsound.h"
@@ -36,6 +37,9 @@ int main(int argc, char* argv[]) {
     DesktopLauncher launcher(folder);
     SystemClock clock;
     ChatCore core(folder, clock);
+    const NetBrowseProcess browser(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                                   QLatin1String(NetBrowseProcess::kHelperName));
+    core.neighbourhood().SetPass([browser](const std::atomic<bool>& stop) { return browser.Run(stop); });
     core.notifier().SetSoundPort(&sound);
     core.notifier().SetLauncherPort(&launcher);
     TVELKMainForm mainForm(core);

@@ -341,15 +341,19 @@ void MainFormPages::OnLinkClicked(const QString& target, Qt::KeyboardModifiers m
         break;
     }
     case HotSpotAction::Open:
-        if (!SafeScheme(action.target) &&
-            QMessageBox::question(m_window, QLatin1String(Version::kDialogTitle),
-                                  WindowTexts::Text(m_window, QStringLiteral("OpenLink.Caption"),
-                                                    QStringLiteral("Deschideti ?")) +
-                                      QStringLiteral("\n\n") + action.target) != QMessageBox::Yes)
-            return;
-        QDesktopServices::openUrl(TargetUrl(action.target));
+        OpenLink(action.target);
         break;
     default:
         break;
     }
+}
+
+void MainFormPages::OpenLink(const QString& target) {
+    if (!SafeScheme(target) &&
+        QMessageBox::question(
+            m_window, QLatin1String(Version::kDialogTitle),
+            WindowTexts::Text(m_window, QStringLiteral("OpenLink.Caption"), QStringLiteral("Deschideti ?")) +
+                QStringLiteral("\n\n") + target) != QMessageBox::Yes)
+        return;
+    QDesktopServices::openUrl(TargetUrl(target));
 }

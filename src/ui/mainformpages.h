@@ -32,6 +32,8 @@ public:
     void FindInPage();
     // The link handler of the pages (and of the message windows).
     void OnLinkClicked(const QString& target, Qt::KeyboardModifiers modifiers);
+    // Opens a link with the desktop's handler; anything but the web, FTP and mail only once confirmed.
+    void OpenLink(const QString& target);
 
 private:
     void ConnectPages();

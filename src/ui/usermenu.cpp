@@ -5,6 +5,7 @@
 #include "files/fileoffers.h"
 #include "presence/usergroupcommands.h"
 #include "presence/userlistactions.h"
+#include "services/nettools.h"
 #include "ui/tformarhivamesaje.h"
 #include "ui/windowtexts.h"
 
@@ -16,9 +17,6 @@
 #include <QPixmap>
 
 namespace {
-
-// User services, each with the user's IP address.
-const char* const kServices[] = {"\\\\%1", "ftp://%1/", "http://%1/", "ping %1", "ping %1 -t"};
 
 // Names, IP addresses and channel captions come from peers: an "&" is a character, not a shortcut mark.
 QString MenuText(const QString& text) {
@@ -139,10 +137,18 @@ void UserMenu::BuildUserItems(TBasicUserData& user) {
 
     QMenu* services = addMenu(QStringLiteral("Servicii"));
     services->menuAction()->setObjectName(QStringLiteral("UserServices"));
-    for (int i = 0; i < int(std::size(kServices)); ++i)
-        AddLater(services, QStringLiteral("UserService%1").arg(i),
-                 MenuText(QString::fromLatin1(kServices[i]).arg(user.ip)),
-                 i == 0 ? QStringLiteral("explore.png") : QString());
+    // The network list's tools, on the user's address.
+    const QStringList captions = NetTools::Captions(user.ip);
+    for (int i = 0; i < captions.size(); ++i) {
+        const bool usable = NetTools::ToolAction(i, user.ip).kind != NetTools::Action::None;
+        AddItem(services, QStringLiteral("UserService%1").arg(i), MenuText(captions[i]),
+                i == 0 ? QStringLiteral("explore.png") : QString(),
+                usable ? std::function<void()>([this, i] {
+                    if (m_focused)
+                        m_core.neighbourhood().RunTool(i, m_focused->ip);
+                })
+                       : nullptr);
+    }
 
     addSeparator();
     QAction* ignorePrivate = AddItem(this, QStringLiteral("IgnoraMesajelePrivate1"),

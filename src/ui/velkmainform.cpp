@@ -7,11 +7,13 @@
 #include "ui/desktopshell.h"
 #include "ui/filelists.h"
 #include "ui/inputbox.h"
+#include "ui/linkstree.h"
 #include "ui/mainformdocks.h"
 #include "ui/mainforminput.h"
 #include "ui/mainformkeys.h"
 #include "ui/mainformpages.h"
 #include "ui/mainformtray.h"
+#include "ui/networkpage.h"
 #include "ui/pluginwindow.h"
 #include "ui/privatemessagewindows.h"
 #include "ui/shellmenus.h"
@@ -31,7 +33,6 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,6 +81,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     m_pages = new MainFormPages(m_core, m_mainPageControl, m_input->Memo1(), this);
     connect(m_input->ToolAutoScroll(), &QAction::toggled, m_pages, &MainFormPages::SetAutoScroll);
     connect(m_input, &MainFormInput::popupMenuWanted, m_tray, &MainFormTray::PopupAt);
+    m_networkPage->Links()->openLink = [this](const QString& link) { m_pages->OpenLink(link); };
     CreateMessageWindows();
     m_shell = new DesktopShell(m_core, *this, *m_tray->TrayIcon(), *m_messageWindows);
     m_pluginWindow = std::make_unique<PluginWindow>(*this);
@@ -114,6 +116,7 @@ TVELKMainForm::TVELKMainForm(ChatCore& core, QWidget* parent) : QMainWindow(pare
     // The smiley menu's texts live in the smiley window's section.
     m_texts = new WindowTexts(m_core.language(), {QStringLiteral("Main"), QStringLiteral("FormSmile")}, this);
     connect(m_texts, &WindowTexts::relabelled, this, &TVELKMainForm::Relabelled);
+    m_networkPage->RefreshTexts();
 }
 
 void TVELKMainForm::Relabelled() {
@@ -121,6 +124,7 @@ void TVELKMainForm::Relabelled() {
     m_pages->RefreshCaptions();
     m_fileLists->RefreshCaptions();
     m_userTree->RefreshHeader();
+    m_networkPage->RefreshTexts();
 }
 
 TVELKMainForm::~TVELKMainForm() {
@@ -256,14 +260,7 @@ void TVELKMainForm::CreateListPanel() {
     m_splitter4 = new QSplitter(Qt::Vertical, tabNet);
     m_splitter4->setHandleWidth(6);
     m_splitter4->setChildrenCollapsible(false);
-    auto* netTree = new QTreeWidget(m_splitter4);
-    netTree->setObjectName(QStringLiteral("NetTree"));
-    netTree->setHeaderLabels({QStringLiteral("Retea")});
-    netTree->setEnabled(false); // the neighbourhood comes later
-    auto* linksTree = new QTreeWidget(m_splitter4);
-    linksTree->setObjectName(QStringLiteral("LinksTree"));
-    linksTree->setHeaderLabels({QStringLiteral("Linkuri")});
-    linksTree->setEnabled(false);
+    m_networkPage = new NetworkPage(m_core, m_splitter4, this);
     netLayout->addWidget(m_splitter4);
     m_pageControlLista->addTab(tabNet, QStringLiteral("Retea"));
     layout->addWidget(m_pageControlLista, 1);

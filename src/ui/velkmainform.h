@@ -16,6 +16,7 @@ class MainFormInput;
 class MainFormKeys;
 class MainFormPages;
 class MainFormTray;
+class NetworkPage;
 class PluginWindow;
 class PrivateMessageWindows;
 class UserInfoWindows;
@@ -67,6 +68,7 @@ public:
     QTabWidget* PageControlLista() const { return m_pageControlLista; }
     QTabWidget* PageControlInbox() const { return m_pageControlInbox; }
     FileLists* Files() const { return m_fileLists; }
+    NetworkPage* Network() const { return m_networkPage; }
     WindowTexts* Texts() const { return m_texts; }
     GlobalHotKey& HotKey() { return m_hotKey; }
     // The one options window, made when first opened.
@@ -101,6 +103,7 @@ private:
     QTabWidget* m_pageControlInbox = nullptr;
     UserTree* m_userTree = nullptr;
     FileLists* m_fileLists = nullptr;
+    NetworkPage* m_networkPage = nullptr;
     MainFormInput* m_input = nullptr;
     MainFormPages* m_pages = nullptr;
     MainFormDocks* m_docks = nullptr;

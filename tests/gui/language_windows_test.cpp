@@ -6,6 +6,9 @@
 #include "ui/filelists.h"
 #include "ui/languagebutton.h"
 #include "ui/mainformtray.h"
+#include "ui/netmenu.h"
+#include "ui/nettree.h"
+#include "ui/networkpage.h"
 #include "ui/privatemessagewindows.h"
 #include "ui/tformarhivamesaje.h"
 #include "ui/tformmesajprimit.h"
@@ -367,6 +370,31 @@ TEST_F(LanguageWindows, TheOptionsWindowsButtonSwitchesAtOnceAndCancelKeepsTheCh
     EXPECT_EQ(options->windowTitle(), "Options");
     EXPECT_EQ(button->text(), "English");
     EXPECT_EQ(form->findChild<QAction*>(QStringLiteral("ToolSterge"))->text(), "Clear");
+}
+
+// The network list's header is the window's column caption and its own count at once: the count wins, in
+// the language in force, and its menu is built anew in that language.
+TEST_F(LanguageWindows, TheNetworkListCountsComputersInEitherLanguage) {
+    core.neighbourhood().Publish({"1WG", "2\\\\PC1", "3\\\\PC1\\docs"});
+    NetTree* tree = form->Network()->Tree();
+    const auto menuTexts = [&] {
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        Q_EMIT tree->netMenu().aboutToShow();
+        QAction* services = tree->netMenu().findChild<QAction*>(QStringLiteral("NetServices"));
+        return QStringList{tree->netMenu().Item(QStringLiteral("ExploreNet"))->text(),
+                           services ? services->text() : QString()};
+    };
+    ASSERT_EQ(tree->headerItem()->text(0), "Computere:1");
+    EXPECT_EQ(menuTexts(), (QStringList{"Explora", "Servicii"}));
+
+    core.language().SwitchLanguage(1);
+    EXPECT_EQ(tree->headerItem()->text(0), "Computers:1");
+    EXPECT_EQ(tree->headerItem()->toolTip(0), "Refresh the computer list");
+    EXPECT_EQ(menuTexts(), (QStringList{"Explore", "Services"}));
+
+    core.language().SwitchLanguage(0);
+    EXPECT_EQ(tree->headerItem()->text(0), "Computere:1");
+    EXPECT_EQ(menuTexts(), (QStringList{"Explora", "Servicii"}));
 }
 
 TEST_F(LanguageWindows, MenusFilledAtEachOpeningDoNotGrow) {

@@ -1,5 +1,6 @@
 # Sourced by the tests that run whole terminal peers on separate hosts (network namespaces on a bridge).
-# netns_peers TAG HOST...: skips without root, builds the bridge and cleans everything up at exit.
+# netns_peers TAG HOST...: skips without root, builds the bridge and cleans everything up at exit. The hosts
+# are PEER_SUBNET.1, .2, ... (default 10.78.0).
 # Then start_peer HOST [OPTIONS...], send HOST LINE, wait_line HOST TEXT [SECONDS], fail MESSAGE and stop_peers.
 # Needs $cli (the terminal peer) set by the caller.
 . "$(dirname "${BASH_SOURCE[0]}")/bridge.sh"
@@ -15,7 +16,8 @@ netns_peers() {
   work=$(mktemp -d)
   pids=()
   trap cleanup_peers EXIT
-  make_bridge "$sw" 10.78.0 "${peer_hosts[@]}"
+  subnet=${PEER_SUBNET:-10.78.0}
+  make_bridge "$sw" "$subnet" "${peer_hosts[@]}"
 }
 
 cleanup_peers() {
