@@ -1,6 +1,7 @@
 #include "app/chatcore.h"
 #include "app/clock.h"
 #include "app/instancelock.h"
+#include "app/programfolder.h"
 #include "app/signalrelay.h"
 #include "app/startup.h"
 #include "app/version.h"
@@ -16,10 +17,12 @@
 
 namespace {
 
-const char* const kHelp = R"(Runs a VelkChat peer in the terminal on the program folder given with --home.
+const char* const kHelp = R"(Runs a VelkChat peer in the terminal.
 
-The folder is created when missing and holds everything the peer keeps (VELKOptions.xml, Inbox/, Logs/, ...),
-just like the folder of the desktop program. One peer runs per UDP/TCP port pair on a machine.
+Its program folder holds everything the peer keeps (VELKOptions.xml, Inbox/, Logs/, ...). It is the folder
+given with --home (created when missing), else the desktop program's: the folder of the program in a build
+tree or a portable copy, and $XDG_DATA_HOME/VelkChat/ (~/.local/share/VelkChat/) for an installed copy.
+One peer runs per UDP/TCP port pair on a machine.
 
 The peer runs until standard input ends or it receives SIGINT or SIGTERM; then it leaves the network and
 writes its settings, as the desktop program does on Exit.
@@ -37,7 +40,8 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(QString::fromUtf8(kHelp + CliPeer::HelpText()));
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption homeOption(QStringLiteral("home"), QStringLiteral("Program folder of this peer."),
+    QCommandLineOption homeOption(QStringLiteral("home"),
+                                  QStringLiteral("Program folder of this peer (see above)."),
                                   QStringLiteral("DIR"));
     parser.addOption(homeOption);
     QCommandLineOption traceOption(
@@ -63,12 +67,14 @@ int main(int argc, char* argv[]) {
     parser.addOption(downloadDirOption);
     parser.process(app);
 
-    if (!parser.isSet(homeOption)) {
-        std::fprintf(stderr, "velkchat-cli: --home DIR is required (see --help)\n");
-        return 2;
+    const ProgramFolder::Place place = ProgramFolder::Decide(ProgramFolder::ThisProcess(
+        parser.isSet(homeOption) ? std::optional<QString>(parser.value(homeOption)) : std::nullopt));
+    if (QString error; !ProgramFolder::Prepare(place, &error)) {
+        std::fprintf(stderr, "velkchat-cli: %s\n", qPrintable(error));
+        // An empty --home is a usage error, like any bad option.
+        return place.kind == ProgramFolder::Kind::Refused && parser.isSet(homeOption) ? 2 : 1;
     }
-
-    const QString folder = Startup::NormaliseProgramFolder(parser.value(homeOption));
+    const QString folder = place.folder;
     if (!Startup::BootstrapSettingsFile(folder)) {
         std::fprintf(stderr, "velkchat-cli: cannot create %s%s\n", qPrintable(folder),
                      Startup::kSettingsFileName);
@@ -84,7 +90,7 @@ int main(int argc, char* argv[]) {
 
     SystemClock clock;
     ChatCore core(folder, clock);
-    // The browsing helper sits beside the program.
+    // The browsing helper sits beside the program, in a build tree as in an installed bin/.
     const NetBrowseProcess browser(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                                    QLatin1String(NetBrowseProcess::kHelperName));
     core.neighbourhood().SetPass([browser](const std::atomic<bool>& stop) { return browser.Run(stop); });

@@ -1,6 +1,7 @@
 #include "app/chatcore.h"
 #include "app/clock.h"
 #include "app/instancelock.h"
+#include "app/programfolder.h"
 #include "app/signalrelay.h"
 #include "app/startup.h"
 #include "app/version.h"
@@ -12,17 +13,22 @@
 #include "ui/velkmainform.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
-    // The program is portable: its folder is the folder of the executable. The lock is taken before the
-    // application object exists, so a second copy leaves without touching the display.
-    const QString folder = Startup::NormaliseProgramFolder(
-        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section('/', 0, -2));
+    // The folder of the executable in a build tree or a portable copy, a per-user folder for an installed
+    // copy. The lock is taken before the application object exists, so a second copy leaves without
+    // touching the display.
+    const ProgramFolder::Place place = ProgramFolder::Decide(ProgramFolder::ThisProcess(std::nullopt));
+    if (QString error; !ProgramFolder::Prepare(place, &error)) {
+        std::fprintf(stderr, "velkchat: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString folder = place.folder;
     Startup::BootstrapSettingsFile(folder);
     InstanceLock lock;
     if (!lock.TryAcquire(Startup::InstanceLockName(Startup::ReadPortPair(folder))))
@@ -31,6 +37,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VelkChat"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Lets the desktop match the windows to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velkchat.VelkChat"));
 
     // The sound and the launcher outlive the core, whose beep and launcher threads use them to the end.
     DesktopSound sound;
