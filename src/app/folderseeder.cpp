@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
@@ -219,6 +220,15 @@ bool FolderSeeder::TargetFolderUsable(const QString& relativeFile, bool create) 
     return true;
 }
 
+// Each file reaches the disk before its rename; the folders' renames once at the end, before the record
+// that counts on them.
+bool FolderSeeder::Write(const QString& path, const QByteArray& bytes) {
+    if (!SafeFile::WriteAtomically(path, bytes, false))
+        return false;
+    m_written.insert(QFileInfo(path).path());
+    return true;
+}
+
 FolderSeeder::Report FolderSeeder::Run() {
     // Nothing found to ship (the shipped folder missing or unreadable): the folder stays exactly as it is.
     if (m_shipped.isEmpty())
@@ -245,7 +255,7 @@ FolderSeeder::Report FolderSeeder::Run() {
                 ++m_report.skipped;
             } else if (seeded != record.cend()) {
                 ++m_report.kept; // deleted by the user
-            } else if (SafeFile::WriteAtomically(target, *shipped)) {
+            } else if (Write(target, *shipped)) {
                 ++m_report.copied;
                 record.insert(relative, now);
                 recordChanged = true;
@@ -275,7 +285,7 @@ FolderSeeder::Report FolderSeeder::Run() {
             st.st_size == seeded->size ? ReadNoFollow(target, kMaxFileSize) : std::nullopt;
         if (!present || Sha256(*present) != seeded->sha256) {
             ++m_report.kept; // changed by the user
-        } else if (SafeFile::WriteAtomically(target, *shipped)) {
+        } else if (Write(target, *shipped)) {
             ++m_report.updated;
             record.insert(relative, now);
             recordChanged = true;
@@ -304,6 +314,8 @@ FolderSeeder::Report FolderSeeder::Run() {
             recordChanged = true;
         }
     }
+    for (const QString& folder : std::as_const(m_written))
+        SafeFile::SyncFolder(folder + QLatin1Char('/'));
     if (recordChanged)
         WriteRecord(record);
     return m_report;

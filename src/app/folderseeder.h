@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -50,9 +51,11 @@ private:
     QHash<QString, Seeded> ReadRecord() const;
     bool WriteRecord(const QHash<QString, Seeded>& record) const;
     bool TargetFolderUsable(const QString& relativeFile, bool create) const;
+    bool Write(const QString& path, const QByteArray& bytes);
 
     QString m_folder;
     QHash<QString, QString> m_shipped; // source file by path relative to the program folder
+    QSet<QString> m_written;           // folders that got new files, flushed before the record is written
     Report m_report;
     int m_walked = 0;
     bool m_complete = true; // every shipped folder was listed to its end

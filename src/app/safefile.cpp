@@ -41,6 +41,15 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// A temporary name beside the target: hidden, and unlikely to meet anything already there.
+QString TemporaryName(const QString& path) {
+    const QFileInfo info(path);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-") +
+           QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36);
+}
+
+} // namespace
+
 // The rename itself must reach the disk too, or a crash could bring the old name back.
 void SyncFolder(const QString& path) {
     const QByteArray folder = Native(QFileInfo(path).path());
@@ -51,16 +60,7 @@ void SyncFolder(const QString& path) {
     }
 }
 
-// A temporary name beside the target: hidden, and unlikely to meet anything already there.
-QString TemporaryName(const QString& path) {
-    const QFileInfo info(path);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-") +
-           QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36);
-}
-
-} // namespace
-
-bool WriteAtomically(const QString& path, const QByteArray& bytes) {
+bool WriteAtomically(const QString& path, const QByteArray& bytes, bool syncFolder) {
     if (path.isEmpty())
         return false;
     QByteArray temporary;
@@ -82,7 +82,8 @@ bool WriteAtomically(const QString& path, const QByteArray& bytes) {
     ok = ::close(fd) == 0 && ok;
     // rename replaces whatever has the name, a link included, and never writes through it.
     if (ok && ::rename(temporary.constData(), target.constData()) == 0) {
-        SyncFolder(path);
+        if (syncFolder)
+            SyncFolder(path);
         return true;
     }
     ::unlink(temporary.constData());

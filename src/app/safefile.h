@@ -14,8 +14,12 @@ namespace SafeFile {
 // Writes a temporary file beside path (created exclusively, never through a link), flushes it to the disk
 // and renames it over path. A crash leaves the old or the new content; a link at path is replaced by the
 // new file. The mode of a regular file being replaced is kept. False when anything failed; path is then
-// left as it was.
-bool WriteAtomically(const QString& path, const QByteArray& bytes);
+// left as it was. Writing many files into a few folders, a caller may pass syncFolder false and call
+// SyncFolder once per folder afterwards.
+bool WriteAtomically(const QString& path, const QByteArray& bytes, bool syncFolder = true);
+
+// Flushes the folder holding path to the disk, so that renames into it survive a crash.
+void SyncFolder(const QString& path);
 
 // Creates path holding bytes when nothing at all is there (not even a dangling link). False when something
 // already was or the file could not be made.

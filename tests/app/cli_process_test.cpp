@@ -194,6 +194,17 @@ TEST(CliProcess, ADamagedSettingsFileIsKeptToldOfAndReplacedByAValidOne) {
     EXPECT_TRUE(xml.contains("<LogSize>1024</LogSize>") || !xml.contains("<LogSize>")) << "defaults";
 }
 
+// An empty value would have made the current folder the program folder.
+TEST(CliProcess, AnEmptyHomeIsRefused) {
+    for (const QString& home : {QString(), QStringLiteral(" ")}) {
+        QProcess p;
+        p.start(kCli, {"--home", home});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 2) << home.toStdString();
+        EXPECT_TRUE(p.readAllStandardError().contains("--home needs a folder"));
+    }
+}
+
 TEST(CliProcess, HelpExplainsTheOptions) {
     QProcess p;
     p.start(kCli, {"--help"});
