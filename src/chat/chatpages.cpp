@@ -130,11 +130,14 @@ ChatPages::Font ChatPages::FontOf(int kind) const {
     const int slot = kind < 0 ? 1 : (kind == Extra ? 13 : kind + 1);
     const int k = slot - 1;
     Font font;
-    font.opening = QStringLiteral("<font  face=\"") + m_settings.GetSetting(SettingId::FontName1 + k) +
-                   QStringLiteral("\" charst=\"") + m_settings.GetSetting(SettingId::FontCharset1 + k) +
+    font.opening = QStringLiteral("<font  face=\"") +
+                   MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontName1 + k)) +
+                   QStringLiteral("\" charst=\"") +
+                   MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontCharset1 + k)) +
                    QStringLiteral("\" ");
-    font.size =
-        QStringLiteral(" size=\"") + m_settings.GetSetting(SettingId::FontSize1 + k) + QStringLiteral("\" ");
+    font.size = QStringLiteral(" size=\"") +
+                MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontSize1 + k)) +
+                QStringLiteral("\" ");
     font.colour = QStringLiteral(" color=\"") +
                   MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + k)) +
                   QStringLiteral("\">");
@@ -213,16 +216,20 @@ QString ChatPages::MainHeader() {
                          ownNick ? ownNick() : QString()});
     const QString home = QLatin1String(kHomePage);
     return QStringLiteral("<div align=\"center\"><font face=\"") +
-           m_settings.GetSetting(SettingId::FontName1 + 1) + QStringLiteral("\"  charst=\"") +
-           m_settings.GetSetting(SettingId::FontCharset1 + 1) + QStringLiteral("\"  color=\"") +
+           MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontName1 + 1)) +
+           QStringLiteral("\"  charst=\"") +
+           MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontCharset1 + 1)) +
+           QStringLiteral("\"  color=\"") +
            MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + 1)) +
            QStringLiteral("\"  size=\"8\">") + m_renderer.RenderMarkup(welcome, true, true) +
            QStringLiteral("</font><a href=\"") + home + QStringLiteral("\" color=\"") + linkColour +
-           QStringLiteral("\"><font face=\"") + m_settings.GetSetting(SettingId::FontName1 + link) +
-           QStringLiteral("\" charst=\"") + m_settings.GetSetting(SettingId::FontCharset1 + link) +
+           QStringLiteral("\"><font face=\"") +
+           MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontName1 + link)) +
+           QStringLiteral("\" charst=\"") +
+           MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontCharset1 + link)) +
            QStringLiteral("\"  color=\"") + linkColour + QStringLiteral("\"  size=\"") +
-           m_settings.GetSetting(SettingId::FontSize1 + link) + QStringLiteral("\">") + home +
-           QStringLiteral("</a></div></font><hr><br>");
+           MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontSize1 + link)) +
+           QStringLiteral("\">") + home + QStringLiteral("</a></div></font><hr><br>");
 }
 
 QString ChatPages::AvatarImage(const QString& path) const {
@@ -247,9 +254,12 @@ QString ChatPages::PrivateChatHeader(const QString& caption, const QString& avat
     // The caption is the partner's name: escaped like any text a peer chose.
     const QString image = AvatarImage(avatar);
     return QStringLiteral("<center><b>") + (image.isEmpty() ? QString() : image + QLatin1Char(' ')) +
-           QStringLiteral("<font face=\"") + m_settings.GetSetting(SettingId::FontName1 + k) +
-           QStringLiteral("\" charst=\"") + m_settings.GetSetting(SettingId::FontCharset1 + k) +
-           QStringLiteral("\"  size=\"") + m_settings.GetSetting(SettingId::FontSize1 + k) +
+           QStringLiteral("<font face=\"") +
+           MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontName1 + k)) +
+           QStringLiteral("\" charst=\"") +
+           MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontCharset1 + k)) +
+           QStringLiteral("\"  size=\"") +
+           MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontSize1 + k)) +
            QStringLiteral("\"  color=\"") +
            MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + k)) + QStringLiteral("\">") +
            MarkupRenderer::EscapeHtml(caption) + QStringLiteral("</font><b></center><hr>");

@@ -367,13 +367,16 @@ QString MessageBoard::EntryHtml(int index) const {
     const QString avatar = avatarPath ? avatarPath(entry.computer) : QString();
     if (!avatar.isEmpty() && m_settings.GetBool(kSettingAvatarShowInChat))
         name = QStringLiteral("<img hspace=\"1\" vspace=\"1\" align=\"absmiddle\" width=\"") +
-               m_settings.GetSetting(kSettingAvatarSizeInChat) + QStringLiteral("\" src=\"file://") +
-               MarkupRenderer::EscapeAttribute(avatar) + QStringLiteral("\">") + QStringLiteral(" &nbsp; ") +
-               name;
+               MarkupRenderer::EscapeAttribute(m_settings.GetSetting(kSettingAvatarSizeInChat)) +
+               QStringLiteral("\" src=\"file://") + MarkupRenderer::EscapeAttribute(avatar) +
+               QStringLiteral("\">") + QStringLiteral(" &nbsp; ") + name;
     const int k = own ? 1 : 2; // font slots 2 and 3
-    QString html = QStringLiteral("<html><font face=\"") + m_settings.GetSetting(SettingId::FontName1 + k) +
-                   QStringLiteral("\"  charst=\"") + m_settings.GetSetting(SettingId::FontCharset1 + k) +
-                   QStringLiteral("\"  size=\"") + m_settings.GetSetting(SettingId::FontSize1 + k) +
+    QString html = QStringLiteral("<html><font face=\"") +
+                   MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontName1 + k)) +
+                   QStringLiteral("\"  charst=\"") +
+                   MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontCharset1 + k)) +
+                   QStringLiteral("\"  size=\"") +
+                   MarkupRenderer::EscapeAttribute(m_settings.GetSetting(SettingId::FontSize1 + k)) +
                    QStringLiteral("\" color=\"") +
                    MarkupRenderer::HtmlColor(m_settings.GetInt(SettingId::FontColor1 + k)) +
                    QStringLiteral("\">");

@@ -19,7 +19,8 @@ constexpr int kModeOption1 = 1800; // + 10 * mode + option - 1
 // "\"  size=\"" onwards of a font opening, from font slot n.
 QString FontRest(Settings& settings, int slot) {
     const int k = slot - 1;
-    return QStringLiteral("\"  size=\"") + settings.GetSetting(SettingId::FontSize1 + k) +
+    return QStringLiteral("\"  size=\"") +
+           MarkupRenderer::EscapeAttribute(settings.GetSetting(SettingId::FontSize1 + k)) +
            QStringLiteral("\" color=\"") +
            MarkupRenderer::HtmlColor(settings.GetInt(SettingId::FontColor1 + k)) + QStringLiteral("\">");
 }
@@ -48,10 +49,12 @@ QString ReceivedMessage::Body(Settings& settings, MarkupRenderer& renderer, cons
     const QString received = Catalogue::Format(windowTexts(kTextReceivedAt), {FormatDateTimeText(time)});
     return QStringList{QStringLiteral("<html>"),
                        QStringLiteral("<div align=\"center\"><font face=\"") +
-                           settings.GetSetting(SettingId::FontName1) + FontRest(settings, 1),
+                           MarkupRenderer::EscapeAttribute(settings.GetSetting(SettingId::FontName1)) +
+                           FontRest(settings, 1),
                        renderer.RenderMarkup(received, false),
                        QStringLiteral("</div></font><hr>"),
-                       QStringLiteral("<font face=\"") + settings.GetSetting(SettingId::FontName1 + 3) +
+                       QStringLiteral("<font face=\"") +
+                           MarkupRenderer::EscapeAttribute(settings.GetSetting(SettingId::FontName1 + 3)) +
                            FontRest(settings, 4),
                        renderer.RenderMarkup(text, false) + QStringLiteral("</html>")}
         .join(QStringLiteral("\r\n"));

@@ -18,6 +18,8 @@ LanguageButton::LanguageButton(Language& language, QWidget* parent)
         FillMenu(m_menu, m_language,
                  [this](int item) { setText(Language::ButtonCaption(m_language.Titles().value(item), 8)); });
     });
+    // A switch made elsewhere (the tray's language menu) while the options window is open.
+    connect(&m_language, &Language::languageChanged, this, &LanguageButton::ShowCurrent);
     ShowCurrent();
 }
 

@@ -197,6 +197,23 @@ TEST_F(PagesFixture, PrivateChatPagesStartWithThePartnersNameOnBothSides) {
     }
 }
 
+// A hand-edited settings file can put anything into the font names, charsets and sizes: it stays inside
+// its attribute on every kind of page.
+TEST_F(PagesFixture, FontSettingsStayInsideTheirAttributes) {
+    const QString hostile = QStringLiteral("x\"><i>hostile</i><font x=\"");
+    for (int k = 0; k < 13; ++k)
+        for (const int id : {SettingId::FontName1, SettingId::FontCharset1, SettingId::FontSize1})
+            settings.SetSetting(id + k, hostile);
+    pages.ClearPage(0);
+    for (const int kind : {int(ChatPages::Own), int(ChatPages::Received), int(ChatPages::System)})
+        pages.AppendLine("hi", 0, QString(), kind);
+    const int chat = pages.OpenPrivateChat("Ana", "10.0.0.5", false, true);
+    for (const QString& document : {pages.Document(0), pages.Document(chat)}) {
+        EXPECT_FALSE(document.contains("<i>hostile")) << document.toStdString();
+        EXPECT_TRUE(document.contains("x&quot;&gt;&lt;i&gt;hostile")) << document.toStdString();
+    }
+}
+
 // Closing a page makes #Main the active page, and says so after the page is gone: a view that follows the
 // signals never shows another page as active.
 TEST_F(PagesFixture, ClosingAPageActivatesMainAndAnnouncesIt) {

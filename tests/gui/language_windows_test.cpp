@@ -417,6 +417,11 @@ TEST_F(LanguageWindows, TheButtonShowsTheTitleAndALongListGoesIntoColumns) {
     button.menu()->actions()[1]->trigger();
     EXPECT_EQ(core.settings().GetInt(1000), 2);
     EXPECT_EQ(button.text(), "English");
+    // A switch from the tray shows on the button too.
+    core.language().SwitchLanguage(0);
+    EXPECT_EQ(button.text(), "Romana");
+    core.language().SwitchLanguage(1);
+    EXPECT_EQ(button.text(), "English");
 
     // 22 languages: the second column starts with the twelfth.
     QByteArray list;

@@ -342,6 +342,13 @@ TEST_F(Board, TheEntryHtmlIsBuiltFromItsFixedPiecesAndEscapesThePeersText) {
                     .contains("<img hspace=\"1\" vspace=\"1\" align=\"absmiddle\" width=\"25\" "
                               "src=\"file:///av/PC1.jpg\"> &nbsp; "));
     EXPECT_FALSE(board.EntryHtml(board.IndexOf("PC0")).contains("<img hspace"));
+
+    // Font and avatar-size settings from a hand-edited file stay inside their attributes.
+    for (const int id :
+         {SettingId::FontName1 + 1, SettingId::FontCharset1 + 2, SettingId::FontSize1 + 2, 1136})
+        core.settings().SetSetting(id, "x\"><i>hostile</i>");
+    for (const char* computer : {"PC0", "PC1"})
+        EXPECT_FALSE(board.EntryHtml(board.IndexOf(computer)).contains("<i>hostile")) << computer;
 }
 
 TEST_F(Board, TheMenuOffersTheOwnItemsWithAnOwnMessageAndSortingWithTwoEntries) {

@@ -68,6 +68,15 @@ TEST_F(ReceivedWindow, TheBodyIsTheTimeInFontOneAndTheRenderedTextInFontFour) {
                           r.RenderMarkup(text, false) + "</html>");
     // What the peer wrote reaches the page only through the renderer.
     EXPECT_FALSE(m.html.contains("<script>"));
+
+    // Font settings from a hand-edited file stay inside their attributes.
+    for (const int id :
+         {SettingId::FontName1, SettingId::FontSize1, SettingId::FontName1 + 3, SettingId::FontSize1 + 3})
+        s.SetSetting(id, "x\"><i>hostile</i>");
+    const QString hostile =
+        pm.BuildReceivedMessage(Sender{"ana", "PC-ana", "logon-ana", "10.0.0.7", "10.0.0.7"}, "hi", time, 1)
+            .html;
+    EXPECT_FALSE(hostile.contains("<i>hostile")) << hostile.toStdString();
     EXPECT_TRUE(m.html.contains("&lt;script&gt;"));
     EXPECT_EQ(m.caption, "Mesaj Privat de la ana {PC-ana}");
     EXPECT_EQ(m.background, 0x123456);
