@@ -26,6 +26,12 @@ int main(int argc, char* argv[]) {
     const ProgramFolder::Place place = ProgramFolder::Decide(ProgramFolder::ThisProcess(std::nullopt));
     if (QString error; !ProgramFolder::Prepare(place, &error)) {
         std::fprintf(stderr, "velkchat: %s\n", qPrintable(error));
+        // Started from a menu nobody reads standard error; without a display there is nothing to show on.
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            return 1;
+        QApplication app(argc, argv);
+        error[0] = error[0].toUpper();
+        QMessageBox::critical(nullptr, QLatin1String(Version::kDialogTitle), error);
         return 1;
     }
     const QString folder = place.folder;
