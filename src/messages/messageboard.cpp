@@ -45,7 +45,8 @@ MessageBoard::MessageBoard(Settings& settings, const Catalogue& catalogue, const
                            Network& network, UnitUserList& users, ChatPages& pages, MarkupRenderer& renderer,
                            QObject* parent)
     : QObject(parent), m_settings(settings), m_catalogue(catalogue), m_clock(clock), m_network(network),
-      m_users(users), m_pages(pages), m_renderer(renderer) {
+      m_users(users), m_pages(pages), m_renderer(renderer),
+      m_relay([this](const QByteArray& target, const QString& computer) { RelayEntry(target, computer); }) {
     // Looking at the board takes its mark away.
     connect(&m_pages, &ChatPages::activePageChanged, this, [this](int index) {
         if (index == ChatPages::kBoard && index < m_pages.Count() && m_pages.Page(index).tabImage != 0) {
@@ -86,10 +87,19 @@ void MessageBoard::SendBoardContent(const QByteArray& target) {
             target, BoardPayload::BuildTransfer({local.nick.toUtf8(), local.computer.toUtf8(),
                                                  m_settings.GetSetting(SettingId::BoardMessageDate).toUtf8(),
                                                  own.toUtf8()}));
+    QStringList offline;
     for (const TMesajTabela& entry : m_entries)
         if (!m_users.FindUser(entry.computer))
-            m_network.SendDatagram(target,
-                                   BoardPayload::BuildTransfer({entry.nick.toUtf8(), entry.computer.toUtf8(),
+            offline << entry.computer;
+    m_relay.Relay(target, offline);
+}
+
+void MessageBoard::RelayEntry(const QByteArray& target, const QString& computer) {
+    const int index = IndexOf(computer);
+    if (index < 0)
+        return;
+    const TMesajTabela& entry = m_entries[size_t(index)];
+    m_network.SendDatagram(target, BoardPayload::BuildTransfer({entry.nick.toUtf8(), entry.computer.toUtf8(),
                                                                 FormatDateTimeText(entry.date).toUtf8(),
                                                                 entry.message.toUtf8()}));
 }
@@ -186,6 +196,7 @@ bool MessageBoard::RemoveEntry(const QString& computer) {
 
 void MessageBoard::ClearBoard(bool keepOwn) {
     m_entries.clear();
+    m_relay.Clear();
     const QString own = m_settings.GetSetting(SettingId::BoardMessage);
     if (keepOwn && !own.trimmed().isEmpty()) {
         const std::optional<QDateTime> date =

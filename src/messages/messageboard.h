@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/chatmenustate.h"
+#include "messages/boardrelay.h"
 #include "messages/tmesajtabela.h"
 #include "net/sender.h"
 
@@ -43,8 +44,10 @@ public:
     void SetOwnBoardMessage(const QString& text);
     void DelMsg1Click();
     QString CopyMsg1Click();
-    // The own entry and those of authors not online, to "*" or to a newcomer's reply address.
+    // The own entry and those of authors not online, to "*" or to a newcomer's reply address. The own
+    // entry goes at once, the others through the relay (in bounded turns for a large board).
     void SendBoardContent(const QByteArray& target);
+    const BoardRelay& relay() const { return m_relay; }
     // "BORD" content after the kind; returns the notification event.
     int HandleBoardMessage(const Sender& sender, const QByteArray& content);
     void ClearBoard(bool keepOwn);
@@ -104,6 +107,7 @@ private:
     void Sort();
     Sender Own() const;
     QString TimeText(const QDateTime& date, bool html) const;
+    void RelayEntry(const QByteArray& target, const QString& computer);
 
     Settings& m_settings;
     const Catalogue& m_catalogue;
@@ -118,4 +122,5 @@ private:
     QHash<QString, int> m_index;         // computer -> place in m_entries
     mutable int m_sortColumn = -1;       // read from the settings on first use
     mutable bool m_ascending = true;
+    BoardRelay m_relay;
 };

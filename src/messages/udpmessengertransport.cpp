@@ -1,6 +1,7 @@
 #include "messages/udpmessengertransport.h"
 
 #include "messages/messengermessage.h"
+#include "net/readturn.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
 
@@ -116,7 +117,11 @@ void UdpMessengerTransport::Close() {
 }
 
 void UdpMessengerTransport::ReadPending(QUdpSocket* socket) {
+    ReadTurn turn;
     while (socket->hasPendingDatagrams()) {
+        // The rest waits for the socket's next readyRead, after the event loop's other work.
+        if (!turn.TakeAnother())
+            return;
         const QNetworkDatagram datagram = socket->receiveDatagram(kMaxReceived);
         bool ok = false;
         const quint32 v4 = datagram.senderAddress().toIPv4Address(&ok);

@@ -31,6 +31,7 @@ public:
 private:
     QUdpSocket* Bind(const QHostAddress& address, quint16 port, bool shared);
     void OpenBroadcastReceivers(quint16 port);
+    // In bounded turns, like the chat's own sockets.
     void ReadPending(QUdpSocket* socket);
     QHostAddress LocalAddressFor(const QHostAddress& to) const;
 

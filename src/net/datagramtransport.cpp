@@ -1,6 +1,7 @@
 #include "net/datagramtransport.h"
 
 #include "net/envelope.h"
+#include "net/readturn.h"
 #include "settings/settingids.h"
 #include "settings/settings.h"
 
@@ -222,8 +223,16 @@ void DatagramTransport::Close() {
     }
 }
 
+bool DatagramTransport::IsOwnSocket(const QUdpSocket* socket) const {
+    return socket && (socket == m_udpServer || socket == m_interfaceReceiver || socket == m_mcastClient);
+}
+
 void DatagramTransport::ReadPending(QUdpSocket* socket) {
+    ReadTurn turn;
     while (socket && socket->hasPendingDatagrams()) {
+        // The rest waits for the socket's next readyRead, after the event loop's other work.
+        if (!turn.TakeAnother())
+            return;
         const QNetworkDatagram datagram = socket->receiveDatagram();
         if (datagram.data().isEmpty())
             continue;
@@ -237,7 +246,7 @@ void DatagramTransport::ReadPending(QUdpSocket* socket) {
             continue;
         Q_EMIT datagramReceived(datagram.data(), SourceText(datagram.senderAddress()));
         // A handler may have reset the connection; the socket is then gone.
-        if (socket != m_udpServer && socket != m_interfaceReceiver && socket != m_mcastClient)
+        if (!IsOwnSocket(socket))
             return;
     }
 }

@@ -64,7 +64,9 @@ private:
     bool OpenBroadcast(quint16 udpPort);
     bool OpenInterfaceReceiver(const QHostAddress& binding, quint16 udpPort);
     bool OpenMulticast(quint16 udpPort);
+    // Reads in bounded turns (ReadTurn): a storm on the port never holds the event loop.
     void ReadPending(QUdpSocket* socket);
+    bool IsOwnSocket(const QUdpSocket* socket) const;
     bool CameThroughTheOtherSocket(QUdpSocket* socket, const QNetworkDatagram& datagram);
 
     Settings& m_settings;
