@@ -1,6 +1,7 @@
 #include "app/chatcore.h"
 
 #include "app/clock.h"
+#include "app/safefile.h"
 #include "app/startup.h"
 #include "app/version.h"
 #include "messages/udpmessengertransport.h"
@@ -398,6 +399,9 @@ void ChatCore::CreateFolders() {
     // Tools/ is the user's own: listed when present, never created.
     for (const QString& dir : {LangDir(), PluginsDir(), TempDir(), SmileDir(), SoundsDir(), AvatarsDir()})
         QDir().mkpath(dir);
+    // Half-written files of a copy killed while saving; one copy runs per folder, so nobody writes them.
+    for (const QString& dir : {m_programFolder, SmileDir(), AvatarsDir()})
+        SafeFile::RemoveLeftovers(dir);
 }
 
 void ChatCore::LoadSettings() {
@@ -424,6 +428,7 @@ void ChatCore::LoadSmileysAndArchive() {
         folder = m_programFolder + QStringLiteral("Logs");
     if (!folder.endsWith(u'/'))
         folder += u'/';
+    SafeFile::RemoveLeftovers(folder);
     m_archive.LoadArchive(folder + QLatin1String(MessageArchive::kFileName));
 }
 

@@ -1,11 +1,13 @@
 #include "app/safefile.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,11 +43,24 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+constexpr char kTemporaryTag[] = ".tmp-";
+
 // A temporary name beside the target: hidden, and unlikely to meet anything already there.
 QString TemporaryName(const QString& path) {
     const QFileInfo info(path);
-    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-") +
+    return info.path() + QStringLiteral("/.") + info.fileName() + QLatin1String(kTemporaryTag) +
            QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFFull, 36);
+}
+
+// Whether a file name is one TemporaryName makes.
+bool IsTemporaryName(const QString& name) {
+    const qsizetype tag = name.lastIndexOf(QLatin1String(kTemporaryTag));
+    if (!name.startsWith(u'.') || tag < 2 || tag + qsizetype(sizeof kTemporaryTag) - 1 >= name.size())
+        return false;
+    for (qsizetype i = tag + qsizetype(sizeof kTemporaryTag) - 1; i < name.size(); ++i)
+        if (!name[i].isDigit() && !(name[i] >= u'a' && name[i] <= u'z'))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -88,6 +103,23 @@ bool WriteAtomically(const QString& path, const QByteArray& bytes, bool syncFold
     }
     ::unlink(temporary.constData());
     return false;
+}
+
+int RemoveLeftovers(const QString& folder) {
+    int removed = 0;
+    const time_t before = ::time(nullptr) - kLeftoverSeconds;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if (!IsTemporaryName(entries.fileName()))
+            continue;
+        struct stat st {};
+        // A link under such a name goes too: unlink never follows it.
+        if (::lstat(Native(path).constData(), &st) == 0 && st.st_mtime < before &&
+            ::unlink(Native(path).constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool CreateNew(const QString& path, const QByteArray& bytes) {

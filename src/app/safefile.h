@@ -21,6 +21,11 @@ bool WriteAtomically(const QString& path, const QByteArray& bytes, bool syncFold
 // Flushes the folder holding path to the disk, so that renames into it survive a crash.
 void SyncFolder(const QString& path);
 
+// Removes from folder the temporaries WriteAtomically leaves when the program is killed while writing, once
+// they are older than kLeftoverSeconds (a write still running keeps its own). Returns how many went.
+inline constexpr int kLeftoverSeconds = 60;
+int RemoveLeftovers(const QString& folder);
+
 // Creates path holding bytes when nothing at all is there (not even a dangling link). False when something
 // already was or the file could not be made.
 bool CreateNew(const QString& path, const QByteArray& bytes);

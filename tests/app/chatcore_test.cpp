@@ -1,7 +1,10 @@
 #include "app/chatcore.h"
 #include "support/peernetwork.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <vector>
 
 namespace {
@@ -48,6 +51,38 @@ TEST(ChatCore, NewModeMessageAsksFromTheModesLatestMessage) {
     EXPECT_EQ(core.localUser().RecentMessages(3), QStringList{"la masa"});
     EXPECT_EQ(core.localUser().ModeDigit().toStdString(), "2");
     EXPECT_EQ(core.localUser().ModeMessage().toStdString(), "la cafea");
+}
+
+// A copy killed while saving leaves hidden temporaries beside its files; the next start removes them from
+// every folder it writes into atomically.
+TEST(ChatCore, AStartRemovesTheTemporariesOfInterruptedWrites) {
+    QStringList leftovers;
+    QString young;
+    PeerNetwork net(1, PeerNetwork::Mode::Broadcast, {}, [&](int, const QString& folder) {
+        const QDir dir(folder);
+        for (const char* sub : {"Logs", "Avatars", "Smile"})
+            dir.mkpath(sub);
+        leftovers = {dir.filePath(".VELKOptions.xml.tmp-1x2y3z"), dir.filePath(".VELKAvatar.jpg.tmp-9"),
+                     dir.filePath("Logs/.PrivateMessages.XML.tmp-ab"),
+                     dir.filePath("Avatars/.ana_PC7.jpg.tmp-c"), dir.filePath("Smile/.VELKSmile.xml.tmp-d")};
+        young = dir.filePath(".VELKOptions.xml.tmp-young");
+        for (const QString& path : leftovers + QStringList{young}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("half a file");
+        }
+        timeval times[2];
+        gettimeofday(&times[0], nullptr);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        for (const QString& path : leftovers)
+            ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
+    });
+    ASSERT_EQ(leftovers.size(), 5);
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    // Younger than a minute: perhaps another copy's write still running.
+    EXPECT_TRUE(QFile::exists(young));
 }
 
 } // namespace

@@ -7,9 +7,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
+
+// Dates a file (or a link itself) back by seconds.
+void Age(const QString& path, int seconds) {
+    timeval times[2];
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::lutimes(QFile::encodeName(path).constData(), times), 0);
+}
 
 bool IsLink(const QString& path) {
     struct stat st {};
@@ -131,6 +141,41 @@ TEST_F(LinkFixture, MovingAsideNeverOverwritesAnEarlierCopy) {
     EXPECT_FALSE(SafeFile::RenameNoReplace(path, dangling));
     EXPECT_TRUE(SafeFile::CreateNew(program + "new", "made"));
     EXPECT_EQ(ReadAll(program + "new"), QByteArray("made"));
+}
+
+// A write killed half way leaves its temporary; only those old enough to be nobody's write in progress go,
+// and nothing else that happens to look a little like one.
+TEST_F(LinkFixture, LeftoverTemporariesOfInterruptedWritesAreRemovedOnceOld) {
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".VELKOptions.xml.tmp-3k9x0a", true, true},
+        {".PrivateMessages.XML.tmp-0", true, true},
+        {".VELKOptions.xml.tmp-3k9x0b", false, false}, // a write still running
+        {".hidden", true, false},
+        {"VELKOptions.xml.tmp-3k9x0a", true, false},  // not hidden
+        {".VELKOptions.xml.tmp-3K9X0A", true, false}, // not our digits
+        {".VELKOptions.xml.tmp-", true, false},
+        {".tmp-abc", true, false},
+        {"VELKOptions.xml", true, false},
+    };
+    for (const Case& c : cases) {
+        WriteAll(program + c.name, "half");
+        if (c.old)
+            Age(program + c.name, SafeFile::kLeftoverSeconds + 5);
+    }
+    // A link under such a name goes; what it points at stays.
+    const QString link = Linked(".Avatar.jpg.tmp-zz");
+    Age(link, SafeFile::kLeftoverSeconds + 5);
+
+    EXPECT_EQ(SafeFile::RemoveLeftovers(program), 3);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFile::exists(program + c.name), !c.removed) << c.name;
+    EXPECT_FALSE(SafeFile::Exists(link));
+    EXPECT_EQ(ReadAll(outside), outsideBytes);
 }
 
 } // namespace
