@@ -3,7 +3,9 @@
 #include "files/filerequestreader.h"
 
 #include <QFile>
+#include <QHash>
 #include <QThreadPool>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -200,6 +202,8 @@ void FileServer::AcceptLoop() {
     std::vector<pollfd> polls;
     const std::shared_ptr<Shared> shared = m_shared;
 
+    QHash<QString, int> waitingFrom; // connections in waiting per address
+
     const auto finish = [&](Waiting& w) {
         if (w.reader.status() != FileRequestReader::Status::Complete) {
             ::close(w.fd);
@@ -215,6 +219,20 @@ void FileServer::AcceptLoop() {
             CloseConnection(fd);
             --shared->inFlight;
         });
+    };
+
+    // Takes what arrived of the request and answers it when it is whole, else closes without a word.
+    const auto pushOut = [&](std::deque<Waiting>::iterator at) {
+        char piece[4096];
+        const ssize_t n = ::recv(at->fd, piece, sizeof piece, MSG_DONTWAIT);
+        if (n > 0)
+            at->reader.Feed(QByteArray(piece, n));
+        if (at->reader.status() != FileRequestReader::Status::Complete)
+            at->reader.Finish(); // Closed when nothing came; a partial path is answered as asked
+        if (--waitingFrom[at->ip] == 0)
+            waitingFrom.remove(at->ip);
+        finish(*at);
+        waiting.erase(at);
     };
 
     while (!shared->stop.load()) {
@@ -248,10 +266,13 @@ void FileServer::AcceptLoop() {
             }
             if (w.reader.status() == FileRequestReader::Status::NeedMore && after >= w.deadline)
                 w.reader.Finish();
-            if (w.reader.status() == FileRequestReader::Status::NeedMore)
+            if (w.reader.status() == FileRequestReader::Status::NeedMore) {
                 still.push_back(std::move(w));
-            else
+            } else {
+                if (--waitingFrom[w.ip] == 0)
+                    waitingFrom.remove(w.ip);
                 finish(w);
+            }
         }
         waiting = std::move(still);
 
@@ -262,17 +283,21 @@ void FileServer::AcceptLoop() {
                 const int fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&peer), &len,
                                          SOCK_NONBLOCK | SOCK_CLOEXEC);
                 if (fd < 0 && (errno == EMFILE || errno == ENFILE) && !waiting.empty()) {
-                    ::close(waiting.front().fd); // out of descriptors: the longest-idle connection goes
-                    waiting.pop_front();
+                    pushOut(waiting.begin()); // out of descriptors: the longest-idle connection goes
                     continue;
                 }
                 if (fd < 0)
                     break;
-                if (int(waiting.size()) >= std::max(1, m_limits.waiting)) {
-                    ::close(waiting.front().fd); // the longest-idle connection makes room
-                    waiting.pop_front();
+                const QString ip = PeerIp(peer);
+                if (waitingFrom.value(ip) >= std::max(1, m_limits.perAddress)) {
+                    // This address's longest-idle connection makes room; the others' stay.
+                    pushOut(std::find_if(waiting.begin(), waiting.end(),
+                                         [&](const Waiting& w) { return w.ip == ip; }));
+                } else if (int(waiting.size()) >= std::max(1, m_limits.waiting)) {
+                    pushOut(waiting.begin()); // the longest-idle connection makes room
                 }
-                waiting.push_back({fd, PeerIp(peer), NowMs() + m_limits.requestMs, {}});
+                ++waitingFrom[ip];
+                waiting.push_back({fd, ip, NowMs() + m_limits.requestMs, {}});
             }
         }
     }

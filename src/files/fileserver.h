@@ -12,6 +12,7 @@ class QThreadPool;
 // How much a file server takes on at once (see FileServer).
 struct FileServerLimits {
     int waiting = 256;
+    int perAddress = 16;
     int serving = 8;
     int queued = 32;
     int requestMs = 1000;
@@ -21,10 +22,13 @@ struct FileServerLimits {
 // that path is offered to its address, else "NOFILE", and the connection closes.
 //
 // Requests are read by one thread that watches every waiting connection at once, so idle connections cost
-// a descriptor, not a thread: at most Limits::waiting of them are kept (a new one pushes out the oldest) and
-// none waits longer than Limits::requestMs for its request. Answers (reading the file) run on a pool of at
-// most Limits::serving threads; connections beyond Limits::queued answers waiting for a thread are closed
-// unanswered. Nothing here runs on the caller's thread after Start returns.
+// a descriptor, not a thread: at most Limits::waiting of them are kept (a new one pushes out the oldest), at
+// most Limits::perAddress of one address (a new one pushes out that address's oldest, so one host opening
+// connections without end never pushes out another's), and none waits longer than Limits::requestMs for its
+// request. A connection pushed out whose request has arrived by then is answered all the same. Answers
+// (reading the file) run on a pool of at most Limits::serving threads; connections beyond Limits::queued
+// answers waiting for a thread are closed unanswered. Nothing here runs on the caller's thread after Start
+// returns.
 class FileServer {
 public:
     // Whether path is offered to the peer at ip; called from the server's threads.
