@@ -60,6 +60,9 @@ void CliCommands::Run(const QByteArray& command) {
                                .toUtf8());
     } else if (word == "page" && !rest.isEmpty()) {
         m_core.pages().Activate(rest.toInt());
+    } else if (word == "close") {
+        // As the page's close button: a channel is left, a private chat's partner told.
+        m_core.pages().ClosePage(rest.isEmpty() ? m_core.pages().ActivePage() : rest.toInt());
     } else if (word == "board") {
         ListBoard();
     } else if (word == "offer" && !rest.isEmpty()) {

@@ -75,6 +75,8 @@ QByteArray CliPeer::HelpText() {
            "reply)\n"
            "  ::pages              list the chat pages; the active one is marked with *\n"
            "  ::page N             make page N the active page\n"
+           "  ::close [N]          close page N (default the active one), leaving its channel; #Main and\n"
+           "                       the board stay\n"
            "  ::raw PAYLOAD        send PAYLOAD (kind and content, e.g. COMD/PING) to everybody\n"
            "  ::rawto TARGET PAYLOAD  send PAYLOAD to one reply address (IP or multicast identity)\n"
            "  ::board              list the message board (nick, computer, date, text); a line typed on\n"

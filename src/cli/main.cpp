@@ -3,6 +3,7 @@
 #include "app/instancelock.h"
 #include "app/programfolder.h"
 #include "app/signalrelay.h"
+#include "app/stallmeter.h"
 #include "app/startup.h"
 #include "app/version.h"
 #include "cli/clipeer.h"
@@ -13,6 +14,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +108,12 @@ int main(int argc, char* argv[]) {
     });
 
     SignalRelay signalRelay({SIGINT, SIGTERM, SIGHUP});
+    // The flood tests ask how long the event loop was held at most (see StallMeter).
+    std::unique_ptr<StallMeter> stallMeter;
+    if (StallMeter::Wanted()) {
+        stallMeter = std::make_unique<StallMeter>();
+        QObject::connect(&signalRelay, &SignalRelay::received, stallMeter.get(), &StallMeter::Stop);
+    }
     QObject::connect(&signalRelay, &SignalRelay::received, &core, [&core](int) { core.ExitChat(); });
 
     CliPeer peer(core, {.json = parser.isSet(jsonOption),

@@ -3,6 +3,7 @@
 #include "app/instancelock.h"
 #include "app/programfolder.h"
 #include "app/signalrelay.h"
+#include "app/stallmeter.h"
 #include "app/startup.h"
 #include "app/version.h"
 #include "services/netbrowseprocess.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char* argv[]) {
     // The folder of the executable in a build tree or a portable copy, a per-user folder for an installed
@@ -67,6 +69,12 @@ int main(int argc, char* argv[]) {
 
     // End of the desktop session and termination signals take the same road as Exit.
     SignalRelay signalRelay({SIGINT, SIGTERM, SIGHUP});
+    // The flood tests ask how long the event loop was held at most (see StallMeter).
+    std::unique_ptr<StallMeter> stallMeter;
+    if (StallMeter::Wanted()) {
+        stallMeter = std::make_unique<StallMeter>();
+        QObject::connect(&signalRelay, &SignalRelay::received, stallMeter.get(), &StallMeter::Stop);
+    }
     QObject::connect(&signalRelay, &SignalRelay::received, &core, [&core](int) { core.ExitChat(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &core,
                      [&core](QSessionManager&) { core.ExitChat(); });

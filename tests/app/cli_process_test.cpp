@@ -142,6 +142,40 @@ TEST(CliProcess, AnOverlongInputLineIsDroppedWholeAndTheNextLineIsKept) {
     EXPECT_FALSE(out.contains("xxxx"));
 }
 
+// ::close leaves a channel as its tab's close button does; #Main and the board never close.
+TEST(CliProcess, CloseLeavesTheActiveOrTheNamedPageButNeverTheFixedOnes) {
+    QTemporaryDir dir;
+    const int port = BasePort() + 300;
+    const QString home = dir.filePath("close");
+    SetPorts(home, port, port + 1);
+    auto p = StartPeer(home);
+    ASSERT_TRUE(WaitRunning(*p));
+    QByteArray out;
+    // Each step lists the pages after it; the text after the marker is the listing of that step.
+    const auto pagesAfter = [&](const QByteArray& input, const QByteArray& marker) {
+        p->write(input + "::pages\n" + marker + "\n");
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                out += p->readAllStandardOutput();
+                return out.contains(marker + "\n") || out.contains(marker + "\r");
+            },
+            10000))
+            << out.constData();
+        const QByteArray before = out.left(out.lastIndexOf(marker));
+        const qsizetype from = before.lastIndexOf("\n0 ");
+        return before.mid(from);
+    };
+    EXPECT_TRUE(pagesAfter("/join games\n/join chess\n", "step-one").contains("#chess"));
+    const QByteArray afterActive = pagesAfter("::close\n", "step-two");
+    EXPECT_FALSE(afterActive.contains("#chess")) << afterActive.constData();
+    EXPECT_TRUE(afterActive.contains("#games")) << afterActive.constData();
+    const QByteArray afterFixed = pagesAfter("::close 0\n::close 1\n::close 2\n", "step-three");
+    EXPECT_FALSE(afterFixed.contains("#games")) << afterFixed.constData();
+    EXPECT_TRUE(afterFixed.contains("#Main")) << afterFixed.constData();
+    p->closeWriteChannel();
+    ASSERT_TRUE(WaitExited(*p));
+}
+
 // One stray byte once cost every setting: the file read as empty and the defaults were saved over it.
 TEST(CliProcess, ADamagedSettingsFileIsKeptToldOfAndReplacedByAValidOne) {
     // With its settings unreadable the peer runs on the defaults, which broadcast to 255.255.255.255: it
