@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the language file reader, as a language file and as the list of languages, and
-// applies them to the four catalogues: reading stays bounded and no catalogue entry ends up with other
-// placeholders than its built-in text.
+// Feeds arbitrary bytes to the language file reader, as the list of languages and as the language file
+// chosen from it, and applies them to the four catalogues: reading stays bounded, the file chosen is always
+// one of Lang/, and no catalogue entry ends up with other placeholders than its built-in text. Everything is
+// read from memory; the files' own reading is IniDocument::FromFile, a bounded read around FromBytes.
 #include "app/clock.h"
 #include "lang/catalogue.h"
 #include "lang/inidocument.h"
@@ -8,27 +9,13 @@
 #include "settings/settings.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
 
-// A memory-backed folder when there is one.
-QString LangFolder() {
-    static const QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                                       ? QStringLiteral("/dev/shm/velk-language-fuzz-XXXXXX")
-                                       : QDir::tempPath() + QStringLiteral("/velk-language-fuzz-XXXXXX"));
-    return dir.path() + QLatin1Char('/');
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-}
+constexpr int kCurentLanguage = 1000;
 
 void CheckBounds(const IniDocument& document) {
     if (document.SectionNames().size() > IniDocument::kMaxSections)
@@ -48,53 +35,67 @@ void CheckBounds(const IniDocument& document) {
         std::abort();
 }
 
+// The built-in texts' placeholders, worked out once: they are the same for every input.
+struct BuiltIn {
+    Catalogue::Which which;
+    QStringList placeholders;
+
+    explicit BuiltIn(Catalogue::Which w) : which(w) {
+        const Catalogue fresh(w);
+        for (int n = 0; n < fresh.Size(); ++n)
+            placeholders << Catalogue::Placeholders(fresh.Text(n));
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const ManualClock clock;
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    CheckBounds(IniDocument::FromBytes(bytes));
+    static const BuiltIn builtIn[] = {BuiltIn(Catalogue::Which::Main),
+                                      BuiltIn(Catalogue::Which::ReceivedMessageWindow),
+                                      BuiltIn(Catalogue::Which::SendMessageWindow),
+                                      BuiltIn(Catalogue::Which::ReceiveFileWindow)};
+    static const QString folder = QStringLiteral("/nonexistent/velk/Lang/");
 
-    // The same bytes as the list and as every language it may name; also behind a fixed list.
-    const QString folder = LangFolder();
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    Write(folder + QStringLiteral("Language.ini"), bytes);
-    Write(folder + QStringLiteral("Test.ini"), bytes);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const IniDocument document = IniDocument::FromBytes(bytes);
+    CheckBounds(document);
 
     Settings settings(clock);
-    Catalogue main;
-    Catalogue received(Catalogue::Which::ReceivedMessageWindow);
-    Catalogue sent(Catalogue::Which::SendMessageWindow);
-    Catalogue file(Catalogue::Which::ReceiveFileWindow);
+    Catalogue catalogues[] = {Catalogue(builtIn[0].which), Catalogue(builtIn[1].which),
+                              Catalogue(builtIn[2].which), Catalogue(builtIn[3].which)};
     Language language(settings, folder);
-    language.AddCatalogue(QStringLiteral("Resource"), QStringLiteral("100"), main);
-    language.AddCatalogue(QStringLiteral("MesajPrimitForm"), QStringLiteral("300"), received);
-    language.AddCatalogue(QStringLiteral("MesajTrimisForm"), QStringLiteral("400"), sent);
-    language.AddCatalogue(QStringLiteral("PrimescFileForm"), QStringLiteral("500"), file);
-    language.LoadLanguageList();
+    language.AddCatalogue(QStringLiteral("Resource"), QStringLiteral("100"), catalogues[0]);
+    language.AddCatalogue(QStringLiteral("MesajPrimitForm"), QStringLiteral("300"), catalogues[1]);
+    language.AddCatalogue(QStringLiteral("MesajTrimisForm"), QStringLiteral("400"), catalogues[2]);
+    language.AddCatalogue(QStringLiteral("PrimescFileForm"), QStringLiteral("500"), catalogues[3]);
+
+    // The bytes as the list, and as the file of each of the first languages it names in turn.
+    language.LoadLanguageList(document);
     if (language.Count() > Language::kMaxLanguages)
         std::abort();
     for (int item = 0; item < std::min(language.Count(), 3); ++item) {
-        language.SwitchLanguage(item);
+        settings.SetSetting(kCurentLanguage, item + 1);
         // Whatever the name, the file read is one of Lang/.
         if (QFileInfo(language.LanguageFilePath()).absolutePath() != QDir(folder).absolutePath())
             std::abort();
+        language.ApplyLanguage(document);
     }
-    Write(folder + QStringLiteral("Language.ini"), "[1]\nName=Test\n");
-    language.LoadLanguageList();
-    language.SwitchLanguage(0);
+    // Behind a fixed list naming a language other than the built-in one, so nothing resets the texts.
+    language.LoadLanguageList(IniDocument::FromBytes("[1]\nName=Test\n"));
+    settings.SetSetting(kCurentLanguage, 1);
+    language.ApplyLanguage(document);
 
-    Catalogue fresh[] = {Catalogue(), Catalogue(Catalogue::Which::ReceivedMessageWindow),
-                         Catalogue(Catalogue::Which::SendMessageWindow),
-                         Catalogue(Catalogue::Which::ReceiveFileWindow)};
-    const Catalogue* applied[] = {&main, &received, &sent, &file};
     for (int c = 0; c < 4; ++c)
-        for (int n = 0; n < applied[c]->Size(); ++n) {
-            const QString text = applied[c]->Text(n);
+        for (int n = 0; n < catalogues[c].Size(); ++n) {
+            const QString text = catalogues[c].Text(n);
             if (text.isEmpty() || text.size() > IniDocument::kMaxValueChars ||
-                Catalogue::Placeholders(text) != Catalogue::Placeholders(fresh[c].Text(n)))
+                Catalogue::Placeholders(text) != builtIn[c].placeholders.at(n))
                 std::abort();
         }
+    for (const QString& section : document.SectionNames())
+        for (const IniDocument::Entry& entry : document.Entries(section))
+            if (language.WindowText(section, entry.first).value_or(QStringLiteral("x")).isEmpty())
+                std::abort(); // an empty value keeps the text in force
     return 0;
 }

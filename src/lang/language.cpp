@@ -44,9 +44,12 @@ void Language::AddCatalogue(const QString& section, const QString& prefix, Catal
 }
 
 void Language::LoadLanguageList() {
+    LoadLanguageList(IniDocument::FromFile(ExistingPath(m_langDir, QLatin1String(kListFileName))));
+}
+
+void Language::LoadLanguageList(const IniDocument& list) {
     m_names.clear();
     m_titles.clear();
-    const IniDocument list = IniDocument::FromFile(ExistingPath(m_langDir, QLatin1String(kListFileName)));
     const QString builtIn = QLatin1String(kBuiltInName);
     for (const QString& section : list.SectionNames()) {
         if (m_names.size() >= kMaxLanguages)
@@ -73,12 +76,16 @@ bool Language::BuiltInSelected() const {
 }
 
 void Language::ApplyLanguage() {
+    ApplyLanguage(IniDocument::FromFile(ExistingPath(m_langDir, QFileInfo(LanguageFilePath()).fileName())));
+}
+
+void Language::ApplyLanguage(const IniDocument& file) {
     if (BuiltInSelected()) {
         m_windowTexts.clear();
         for (const Bound& bound : m_catalogues)
             bound.catalogue->Reset();
     }
-    Overlay(IniDocument::FromFile(ExistingPath(m_langDir, QFileInfo(LanguageFilePath()).fileName())));
+    Overlay(file);
     Q_EMIT languageChanged();
 }
 

@@ -29,6 +29,7 @@ public:
 
     // The sections of Language.ini in order: each one's Name and Title (both "Romana" when missing).
     void LoadLanguageList();
+    void LoadLanguageList(const IniDocument& list);
     QStringList Names() const { return m_names; }
     QStringList Titles() const { return m_titles; }
     int Count() const { return int(m_names.size()); }
@@ -40,6 +41,8 @@ public:
 
     // Reads the current language file into the catalogues and the window texts, then tells the windows.
     void ApplyLanguage();
+    // The same with the file's contents already read.
+    void ApplyLanguage(const IniDocument& file);
     // The language menu's item (0-based): stored at once, applied and every open window relabelled.
     void SwitchLanguage(int item);
 
