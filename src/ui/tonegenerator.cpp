@@ -1,8 +1,9 @@
 #include "ui/tonegenerator.h"
 
+#include "ui/pcmsource.h"
+
 #include <QAudioDevice>
 #include <QAudioSink>
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QMediaDevices>
@@ -76,9 +77,7 @@ void ToneGenerator::Play(int frequencyHz, int durationMs) {
         return;
     }
     const QAudioFormat format = ChooseFormat(device);
-    QBuffer source;
-    source.setData(Synthesize(frequencyHz, duration, format));
-    source.open(QIODevice::ReadOnly);
+    PcmSource source(Synthesize(frequencyHz, duration, format));
 
     QAudioSink sink(device, format);
     QEventLoop loop;
@@ -98,7 +97,9 @@ void ToneGenerator::Play(int frequencyHz, int durationMs) {
         loop.exec();
     // What the server holds still has to come out of the speaker before the next tone may start.
     WaitSilently(toneEnd);
-    if (sink.error() == QAudio::NoError && sink.state() != QAudio::StoppedState) {
+    // The source never ends, so a sink that has handed over every sample reports an underrun.
+    const bool fine = sink.error() == QAudio::NoError || sink.error() == QAudio::UnderrunError;
+    if (fine && sink.state() != QAudio::StoppedState) {
         const qint64 queuedMs =
             (sink.bufferSize() - sink.bytesFree()) * 1000 / std::max(1, format.bytesForDuration(1000000));
         if (queuedMs > 0)

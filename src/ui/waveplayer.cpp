@@ -1,10 +1,10 @@
 #include "ui/waveplayer.h"
 
+#include "ui/pcmsource.h"
 #include "ui/wavefile.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaDevices>
@@ -34,9 +34,7 @@ bool WavePlayer::Play(const QString& path) {
     Voice voice;
     voice.id = m_nextId++;
     voice.path = info.absoluteFilePath();
-    voice.source = std::make_unique<QBuffer>();
-    voice.source->setData(wave->pcm);
-    voice.source->open(QIODevice::ReadOnly);
+    voice.source = std::make_unique<PcmSource>(wave->pcm);
     voice.sink = std::make_unique<QAudioSink>(device, wave->format);
     const qint64 durationMs = wave->format.durationForBytes(static_cast<qint32>(wave->pcm.size())) / 1000;
     const quint64 id = voice.id;

@@ -6,7 +6,7 @@
 #include <memory>
 
 class QAudioSink;
-class QBuffer;
+class PcmSource;
 
 // Plays WAV files without waiting for them. A file that is missing or cannot be decoded plays nothing.
 // Sounds overlap up to a fixed number; requests beyond it are dropped, so a flood of them costs little and
@@ -35,7 +35,7 @@ private:
     struct Voice {
         quint64 id = 0;
         QString path;
-        std::unique_ptr<QBuffer> source;
+        std::unique_ptr<PcmSource> source;
         std::unique_ptr<QAudioSink> sink;
     };
     void Release(quint64 id, bool played);
