@@ -24,6 +24,7 @@
 #include "ui/velkicons.h"
 #include "ui/windowtexts.h"
 
+#include <functional>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -154,9 +155,12 @@ void TVELKMainForm::CreateMainToolBar() {
     connect(sterge, &QAction::triggered, this, [this] { m_core.RunMainKeyAction(MainKeyAction::ClearPage); });
     m_mainToolBar->addSeparator();
 
-    const auto menuButton = [this](const char* name, const char* icon, const QString& text, auto fill) {
+    // Each menu fills itself as it opens. A call through a member pointer here tripped GCC 12's
+    // undefined-behaviour checks on a valid object, so the fillers are plain calls.
+    const auto menuButton = [this](const char* name, const char* icon, const QString& text,
+                                   std::function<void(QMenu*)> fill) {
         auto* menu = new QMenu(this);
-        connect(menu, &QMenu::aboutToShow, this, [this, menu, fill] { (m_menus->*fill)(menu); });
+        connect(menu, &QMenu::aboutToShow, this, [menu, fill] { fill(menu); });
         auto* action = m_mainToolBar->addAction(Icon(icon), text);
         action->setObjectName(QLatin1String(name));
         action->setMenu(menu);
@@ -165,13 +169,14 @@ void TVELKMainForm::CreateMainToolBar() {
             button->setPopupMode(QToolButton::InstantPopup);
         return action;
     };
-    menuButton("ToolMods", "modes", QStringLiteral("Moduri"), &ShellMenus::FillModeMenu);
+    menuButton("ToolMods", "modes", QStringLiteral("Moduri"), [this](QMenu* m) { m_menus->FillModeMenu(m); });
     m_mainToolBar->addSeparator();
-    menuButton("ToolCanale", "channels", QStringLiteral("Canale"), &ShellMenus::FillChannelsMenu);
+    menuButton("ToolCanale", "channels", QStringLiteral("Canale"),
+               [this](QMenu* m) { m_menus->FillChannelsMenu(m); });
     m_mainToolBar->addSeparator();
     // Hidden once the plugins are loaded, as always; the popup menu carries the same submenu.
-    QAction* plugin =
-        menuButton("ToolPlugin", "plugins", QStringLiteral("Extensii"), &ShellMenus::FillPluginsMenu);
+    QAction* plugin = menuButton("ToolPlugin", "plugins", QStringLiteral("Extensii"),
+                                 [this](QMenu* m) { m_menus->FillPluginsMenu(m); });
     plugin->setVisible(false);
     QAction* optiuni = m_mainToolBar->addAction(Icon("options"), QStringLiteral("Optiuni"));
     optiuni->setObjectName(QStringLiteral("ToolOptiuni"));
