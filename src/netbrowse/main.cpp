@@ -57,7 +57,10 @@ int main(int argc, char* argv[]) {
         else if (std::strcmp(argv[i], "--fd") == 0)
             fd = std::atoi(argv[i + 1]);
     }
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer reserves terabytes of address space for its shadow and could not start under this.
     Limit(RLIMIT_AS, kMemoryLimit);
+#endif
     Limit(RLIMIT_CPU, kCpuSeconds);
     Limit(RLIMIT_CORE, 0);
 
