@@ -23,7 +23,8 @@ QAudioFormat Format(int rate, int channels) {
 
 std::vector<std::int16_t> AsSamples(const QByteArray& pcm) {
     std::vector<std::int16_t> samples(static_cast<size_t>(pcm.size() / 2));
-    std::memcpy(samples.data(), pcm.constData(), samples.size() * 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), pcm.constData(), samples.size() * 2);
     return samples;
 }
 
