@@ -18,7 +18,8 @@ bool IsHexDigest(const QString& text) {
     if (text.size() != 64)
         return false;
     for (const QChar c : text)
-        if (!c.isDigit() && !(c.toLower() >= u'a' && c.toLower() <= u'f'))
+        // ASCII only: other scripts' digits count as digits to QChar.
+        if (c.unicode() > 0x7F || (!c.isDigit() && !(c.toLower() >= u'a' && c.toLower() <= u'f')))
             return false;
     return true;
 }

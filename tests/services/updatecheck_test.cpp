@@ -56,6 +56,9 @@ TEST(UpdateDescription, TheVersionSectionGivesNameBuildAndChecksum) {
         {"a negative build", "[version]\nBuild=-3", "~~~err~~~", -3, {}, true},
         {"a short checksum", "[version]\nSHA256=" + sha.left(63), "~~~err~~~", 0, {}, true},
         {"a checksum that is no hex", "[version]\nSHA256=" + sha.left(63) + "g", "~~~err~~~", 0, {}, true},
+        // U+0669, a digit in another script: no hex digit.
+        {"a checksum with a non-Latin digit", "[version]\nSHA256=" + sha.left(63) + "\xd9\xa9", "~~~err~~~", 0, {},
+         true},
         {"an empty name", "[version]\nnew=", "", 0, {}, true},
     };
     for (const auto& c : cases) {
