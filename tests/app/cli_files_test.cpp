@@ -138,7 +138,8 @@ TEST(CliFiles, OfferedFilesTravelBothWaysByteForByte) {
     ASSERT_TRUE(core.fileOffers().SendFileOffer({terminal}, QString(), bigPath));
     ASSERT_TRUE(peers.Wait("Fisier nou in inbox: big.bin")) << peers.out.constData();
     peers.process.write("::inbox\n");
-    ASSERT_TRUE(peers.Wait("\"type\":\"inbox\"")) << peers.out.constData();
+    // The caption ends the listing: the first entry's line can come in a read of its own.
+    ASSERT_TRUE(peers.Wait("Inbox {2}")) << peers.out.constData();
     // The terminal also heard its own offer to everybody: the entries are told apart by name.
     QJsonObject entry;
     for (const QJsonObject& object : peers.Objects("inbox"))
