@@ -110,7 +110,7 @@ TEST(CliFiles, OfferedFilesTravelBothWaysByteForByte) {
     const QString smallPath = source.filePath("my notes.txt");
     ASSERT_TRUE(WriteFile(smallPath, small));
     peers.process.write("::offer * " + smallPath.toUtf8() + "\n::outbox\n");
-    ASSERT_TRUE(peers.Wait("\"type\":\"outbox\"")) << peers.out.constData();
+    ASSERT_TRUE(peers.Wait("\"type\":\"outbox\"}\n")) << peers.out.constData();
     const QJsonObject outbox = peers.Objects("outbox").front();
     EXPECT_EQ(outbox["path"].toString(), smallPath);
     EXPECT_EQ(outbox["ips"].toString(), QString("*"));
@@ -196,7 +196,7 @@ TEST(CliFiles, PauseResumeAndSpeedSteerARunningDownload) {
     ASSERT_TRUE(core.fileOffers().SendFileOffer({terminal}, QString(), path));
     ASSERT_TRUE(peers.Wait("Fisier nou in inbox: slow.bin")) << peers.out.constData();
     peers.process.write("::inbox\n");
-    ASSERT_TRUE(peers.Wait("\"type\":\"inbox\"")) << peers.out.constData();
+    ASSERT_TRUE(peers.Wait("\"type\":\"inbox\"}\n")) << peers.out.constData();
     const QByteArray id = peers.Objects("inbox").front()["id"].toString().toUtf8();
 
     peers.process.write("::pause " + id + "\n");
@@ -240,7 +240,7 @@ TEST(CliFiles, EndOfInputLetsAPausedDownloadFinish) {
     ASSERT_TRUE(core.fileOffers().SendFileOffer({terminal}, QString(), path));
     ASSERT_TRUE(peers.Wait("Fisier nou in inbox: held.bin")) << peers.out.constData();
     peers.process.write("::inbox\n");
-    ASSERT_TRUE(peers.Wait("\"type\":\"inbox\"")) << peers.out.constData();
+    ASSERT_TRUE(peers.Wait("\"type\":\"inbox\"}\n")) << peers.out.constData();
     const QByteArray id = peers.Objects("inbox").front()["id"].toString().toUtf8();
 
     peers.process.write("::get " + id + " 13\n::pause " + id + "\n::speed " + id + " 1\n");
