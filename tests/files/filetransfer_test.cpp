@@ -446,7 +446,8 @@ TEST(ClientThreadTest, LocalFileIsPlainDataAndNeverWrittenThroughALink) {
          Result::Complete},
         {"LinkThere",
          [](const QString& target, const QString& outside) {
-             ::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(target).constData());
+             ASSERT_EQ(
+                 ::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(target).constData()), 0);
          },
          Result::Complete},
         {"PipeThere",

@@ -46,7 +46,13 @@ deadline=$((SECONDS + 180))
 until grep -qF -- "$share" "$work/$c.out" || [ $SECONDS -ge $deadline ]; do
   net_pass "$c" $((deadline - SECONDS + 1))
 done
-grep -qF -- "$share" "$work/$c.out" || { cat "$smb"/log/*.log; fail "the shares never showed"; }
+if ! grep -qF -- "$share" "$work/$c.out"; then
+  # Which daemon gave up, and whether nmbd ever became the master browser.
+  ls -l "$smb/log"
+  tail -n 50 "$smb"/log/*.log "$smb"/smbd.out "$smb"/nmbd.out
+  ip netns pids "$s" | xargs -r ps -o pid,stat,etime,args -p
+  fail "the shares never showed"
+fi
 
 listing=$(net_listing "$c")
 expected="net workgroup $workgroup
