@@ -72,6 +72,15 @@ CONF
   if [ "${SAMBA_NMBD:-yes}" != no ]; then
     ip netns exec "$host" /usr/sbin/nmbd --foreground --no-process-group --configfile="$dir/smb.conf" \
       >"$dir/nmbd.out" 2>&1 &
+    # A terminal peer started on this host takes the NetBIOS datagram port for messenger messages when it is
+    # free, and an nmbd that finds it taken exits at once without a word in its log: nmbd has it first.
+    local _
+    for _ in $(seq 300); do
+      ip netns exec "$host" ss -Hulnp 'sport = :138' | grep -q '"nmbd"' && return 0
+      sleep 0.1
+    done
+    echo "nmbd did not open the datagram port:"
+    cat "$dir/nmbd.out"
   fi
 }
 
