@@ -33,6 +33,22 @@ QString FileNameOf(const QString& name) {
     return (plain.isEmpty() ? QLatin1String(Language::kBuiltInName) : plain) + QStringLiteral(".ini");
 }
 
+// The entry number n of a key written prefix + n, or -1. Case folding leaves digits as they are.
+int EntryNumber(const QString& key, const QString& prefix) {
+    if (!key.startsWith(prefix, Qt::CaseInsensitive))
+        return -1;
+    const QStringView digits = QStringView(key).mid(prefix.size());
+    if (digits.isEmpty() || digits.size() > 6 || (digits.size() > 1 && digits.front() == u'0'))
+        return -1;
+    int n = 0;
+    for (const QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n;
+}
+
 } // namespace
 
 Language::Language(Settings& settings, const QString& langDir, QObject* parent)
@@ -105,11 +121,14 @@ void Language::Overlay(const IniDocument& file) {
             if (!entry.second.isEmpty())
                 texts.insert(IniDocument::Fold(entry.first), entry.second);
     }
+    // Walks the section's own keys rather than looking up every entry number: a number is read only as
+    // prefix + n written plainly (no sign, no leading zero), the form the entry's own key takes.
     for (const Bound& bound : m_catalogues)
-        for (int n = 0; n < bound.catalogue->Size(); ++n)
-            if (const std::optional<QString> text =
-                    file.Value(bound.section, bound.prefix + QString::number(n)))
-                bound.catalogue->Replace(n, *text);
+        for (const IniDocument::Entry& entry : file.Entries(bound.section)) {
+            const int n = EntryNumber(entry.first, bound.prefix);
+            if (n >= 0 && n < bound.catalogue->Size())
+                bound.catalogue->Replace(n, entry.second);
+        }
 }
 
 void Language::SwitchLanguage(int item) {

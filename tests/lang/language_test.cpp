@@ -86,6 +86,9 @@ TEST_F(LanguageFixture, NumberedKeysFillTheirCatalogues) {
                          "100011=wrong: three-digit prefix plus 011\n"
                          "10080=past the end\n"
                          "100-1=before the start\n"
+                         "100+0=a sign %s is no digit %s\n"
+                         "100 0=nor a space %s %s\n"
+                         "1000000=nor a leading zero %s %s\n"
                          "[MesajPrimitForm]\n3000=Private message from %s\n"
                          "[MesajTrimisForm]\n4002=Enter = Send\n"
                          "[PrimescFileForm]\n5004=&Close\n5005=--- FILE NOT AVAILABLE ---\n");
