@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-ArchiveWriter::ArchiveWriter() : m_thread([this] { Run(); }) {}
+ArchiveWriter::ArchiveWriter() = default;
 
 ArchiveWriter::~ArchiveWriter() {
     {
@@ -13,7 +13,8 @@ ArchiveWriter::~ArchiveWriter() {
         m_stop = true;
     }
     m_wake.notify_one();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void ArchiveWriter::Submit(const QString& path, QByteArray bytes) {
@@ -22,6 +23,9 @@ void ArchiveWriter::Submit(const QString& path, QByteArray bytes) {
         m_path = path;
         m_pending = std::move(bytes);
         m_hasPending = true;
+        // Started with the first write: an archive that is only read never needs the thread.
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Run(); });
     }
     m_wake.notify_one();
 }
