@@ -60,6 +60,11 @@ udp_counter() {
     $1 == "Udp:" { print $col[f] }' /proc/net/snmp
 }
 
+# udp_queue_empty HOST PORT: nothing waits in the receive queue of the host's UDP socket on that port.
+udp_queue_empty() {
+  [ "$(ip netns exec "$1" ss -Hun "sport = :$2" | awk '{ q += $2 } END { print q + 0 }')" -eq 0 ]
+}
+
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # wait_for SECONDS COMMAND...: runs the command every 0.1 s until it succeeds; false when time ran out.

@@ -95,7 +95,10 @@ dropped_after=$(udp_counter "$a" RcvbufErrors)
 hwm=$(status_kb $victim VmHWM)
 rss_end=$(status_kb $victim VmRSS)
 
-# A real peer is still heard.
+# A real peer is still heard. Its one datagram is lost like any other while the storm's last datagrams still
+# fill the target's receive buffer (draining them takes a loaded two-core machine a moment), so it is sent
+# once that buffer is empty.
+wait_for 30 udp_queue_empty "$a" 7550 || fail "the target's receive queue never emptied after the storm"
 printf 'after the storm %s\n' $$ >&$b_in
 if ! wait_for 20 shown_on_a "after the storm $$"; then
   [ "$target" = desktop ] && find "$work/prog/Logs" -type f -exec ls -l {} \; -exec tail -c 600 {} \;
