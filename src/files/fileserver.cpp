@@ -11,6 +11,7 @@
 #include <chrono>
 #include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -22,6 +23,23 @@
 struct FileServer::Shared {
     std::atomic<bool> stop{false};
     std::atomic<int> inFlight{0};
+    std::mutex mutex;
+    QHash<QString, int> answersTo; // answers being sent or waiting, per address (guarded by mutex)
+
+    // Counts an answer to ip unless that address already has limit of them.
+    bool TakeAnswer(const QString& ip, int limit) {
+        std::lock_guard lock(mutex);
+        int& n = answersTo[ip];
+        if (n >= limit)
+            return false;
+        ++n;
+        return true;
+    }
+    void DropAnswer(const QString& ip) {
+        std::lock_guard lock(mutex);
+        if (--answersTo[ip] <= 0)
+            answersTo.remove(ip);
+    }
 };
 
 namespace {
@@ -209,14 +227,18 @@ void FileServer::AcceptLoop() {
             ::close(w.fd);
             return;
         }
-        if (shared->inFlight.load() >= m_limits.serving + m_limits.queued) {
-            ::close(w.fd); // too many answers already waiting: no reply is better than unbounded queues
+        // Too many answers already waiting, in all or to this address: no reply is better than unbounded
+        // queues or one peer holding every thread.
+        if (shared->inFlight.load() >= m_limits.serving + m_limits.queued ||
+            !shared->TakeAnswer(w.ip, std::max(1, m_limits.answersPerAddress))) {
+            ::close(w.fd);
             return;
         }
         ++shared->inFlight;
         m_pool->start([fd = w.fd, ip = w.ip, path = w.reader.Path(), check = m_isOfferedTo, shared] {
             Answer(fd, ip, path, check, shared->stop);
             CloseConnection(fd);
+            shared->DropAnswer(ip);
             --shared->inFlight;
         });
     };

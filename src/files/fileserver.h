@@ -13,8 +13,9 @@ class QThreadPool;
 struct FileServerLimits {
     int waiting = 256;
     int perAddress = 16;
-    int serving = 8;
+    int serving = 32;
     int queued = 32;
+    int answersPerAddress = 8;
     int requestMs = 1000;
 };
 
@@ -27,8 +28,10 @@ struct FileServerLimits {
 // connections without end never pushes out another's), and none waits longer than Limits::requestMs for its
 // request. A connection pushed out whose request has arrived by then is answered all the same. Answers
 // (reading the file) run on a pool of at most Limits::serving threads; connections beyond Limits::queued
-// answers waiting for a thread are closed unanswered. Nothing here runs on the caller's thread after Start
-// returns.
+// answers waiting for a thread are closed unanswered, as are those of an address that already has
+// Limits::answersPerAddress answers being sent or waiting: a paused download keeps its thread (the peer
+// stops reading), and one peer's paused downloads must not take the threads every other peer needs.
+// Nothing here runs on the caller's thread after Start returns.
 class FileServer {
 public:
     // Whether path is offered to the peer at ip; called from the server's threads.

@@ -522,3 +522,50 @@ TEST(FileServerLimits, RefusesAnswersBeyondItsThreads) {
 }
 
 } // namespace
+
+namespace {
+
+// A paused download keeps its answering thread; one address's paused downloads take at most its own share
+// of the threads, so another address is still served while they wait.
+TEST(FileServerLimits, OneAddressCannotHoldEveryThread) {
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.bin"));
+    const QByteArray content = RandomBytes(32 << 20); // far more than the socket buffers hold
+    WriteAll(big, content);
+    Offers offers;
+    offers.Set(big, {QStringLiteral("*")});
+    FileServerLimits limits;
+    limits.serving = 2;
+    limits.queued = 0;
+    limits.answersPerAddress = 1;
+    FileServer server(offers.Check(), limits);
+    ASSERT_TRUE(server.Start(kServerAddress, 0));
+
+    ClientThreadOptions options;
+    options.local = QHostAddress(QStringLiteral("127.0.0.1"));
+    ClientThread held(big, kServerAddress, server.Port(), dir.filePath(QStringLiteral("held.bin")),
+                      content.size(), 1, options);
+    held.Pause();
+    held.Start();
+    ASSERT_TRUE(WaitFor([&] { return held.IsHeld(); }));
+
+    {
+        RawClient sameAddress(server.Port()); // from 127.0.0.1 too
+        sameAddress.Send(big.toUtf8() + "///");
+        const auto answer = sameAddress.ReadToClose();
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(answer->isEmpty());
+    }
+    Download other(big, server.Port(), dir.filePath(QStringLiteral("other.bin")), content.size(),
+                   QStringLiteral("127.0.0.3"));
+    EXPECT_EQ(other.Finish(), Result::Complete);
+    EXPECT_EQ(Sha256(ReadAll(dir.filePath(QStringLiteral("other.bin")))), Sha256(content));
+    EXPECT_TRUE(held.IsHeld());
+
+    held.Resume();
+    ASSERT_TRUE(held.Wait(20000));
+    EXPECT_EQ(held.Received(), content.size());
+    ASSERT_TRUE(WaitFor([&] { return server.Answering() == 0; }));
+}
+
+} // namespace
