@@ -320,6 +320,11 @@ void TUserInfoForm::StoreWindowSettings() {
 
 void TUserInfoForm::closeEvent(QCloseEvent* event) {
     StoreWindowSettings();
+    // At exit it closes like every window: one left open would keep the program from ending.
+    if (m_core.ClosingForReal()) {
+        event->accept();
+        return;
+    }
     // Kept for the next answer from this computer.
     event->ignore();
     showMinimized();

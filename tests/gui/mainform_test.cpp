@@ -5,6 +5,8 @@
 #include "ui/inputbox.h"
 #include "ui/privatemessagewindows.h"
 #include "ui/tformmesajtrimis.h"
+#include "ui/tuserinfoform.h"
+#include "ui/userinfowindows.h"
 #include "ui/usermenu.h"
 #include "ui/usertree.h"
 #include "ui/velkmainform.h"
@@ -16,6 +18,7 @@
 #include <QFileInfo>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -259,6 +262,30 @@ TEST_F(OneWindow, LookingAtAnyWindowOfTheProgramCountsAsLooking) {
     // The main window out of sight: not looking, whatever has the focus.
     form.HideMainWindow();
     EXPECT_EQ(core.localUser().ZzzzDigit(), QString("1"));
+}
+
+} // namespace
+
+namespace {
+
+// Exit ends the program even while a window that keeps itself on close is open (a user's information
+// window minimises instead of closing).
+TEST(MainForm, ExitEndsTheEventLoopWithAnInformationWindowOpen) {
+    PeerNetwork net(2, PeerNetwork::Mode::Broadcast);
+    ASSERT_TRUE(WaitFor([&] { return net[1].core->users().UserCount() == 2; }));
+    ChatCore& core = *net[1].core;
+    TVELKMainForm form(core);
+    form.show();
+    core.presence().InfoRequest(*core.users().FindUser("PC0"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return form.InfoWindows()->Window("PC0") && form.InfoWindows()->Window("PC0")->isVisible(); }));
+
+    QTimer::singleShot(0, &core, [&core] { core.ExitChat(); });
+    QTimer guard; // never fires when it works; gone with the test
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QApplication::exit(99); });
+    guard.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0);
 }
 
 } // namespace
