@@ -479,93 +479,76 @@ TEST(ClientThreadTest, LocalFileIsPlainDataAndNeverWrittenThroughALink) {
 
 namespace {
 
-// Answers are bounded: with one answering thread and no queue, a second request while a download holds
-// that thread is closed unanswered instead of piling up; once the thread is free, requests are served again.
-TEST(FileServerLimits, RefusesAnswersBeyondItsThreads) {
+// A server with a few answering threads and one big offered file, and a download from one address that
+// holds its thread: paused, so the peer stops reading.
+struct FileServerUnderLoad : ::testing::Test {
     QTemporaryDir dir;
     const QString big = dir.filePath(QStringLiteral("big.bin"));
     const QByteArray content = RandomBytes(32 << 20); // far more than the socket buffers hold
-    WriteAll(big, content);
     Offers offers;
-    offers.Set(big, {QStringLiteral("*")});
-    FileServerLimits limits;
-    limits.serving = 1;
-    limits.queued = 0;
-    FileServer server(offers.Check(), limits);
-    ASSERT_TRUE(server.Start(kServerAddress, 0));
+    std::unique_ptr<FileServer> server;
+    std::unique_ptr<ClientThread> held;
 
-    ClientThreadOptions options;
-    options.local = QHostAddress(QStringLiteral("127.0.0.2"));
-    ClientThread held(big, kServerAddress, server.Port(), dir.filePath(QStringLiteral("held.bin")),
-                      content.size(), 1, options);
-    held.Pause();
-    held.Start();
-    ASSERT_TRUE(WaitFor([&] { return held.IsHeld(); }));
-    EXPECT_EQ(server.Answering(), 1);
-
-    {
-        RawClient refused(server.Port());
+    void Start(FileServer::Limits limits, const QString& heldFrom) {
+        WriteAll(big, content);
+        offers.Set(big, {QStringLiteral("*")});
+        server = std::make_unique<FileServer>(offers.Check(), limits);
+        ASSERT_TRUE(server->Start(kServerAddress, 0));
+        ClientThreadOptions options;
+        options.local = QHostAddress(heldFrom);
+        held = std::make_unique<ClientThread>(big, kServerAddress, server->Port(),
+                                              dir.filePath(QStringLiteral("held.bin")), content.size(), 1,
+                                              options);
+        held->Pause();
+        held->Start();
+        ASSERT_TRUE(WaitFor([&] { return held->IsHeld(); }));
+    }
+    // A request from 127.0.0.1 closed without a word.
+    void ExpectRefused() {
+        RawClient refused(server->Port());
         refused.Send(big.toUtf8() + "///");
         const auto answer = refused.ReadToClose();
         ASSERT_TRUE(answer);
         EXPECT_TRUE(answer->isEmpty());
     }
+    void ExpectServed(const QString& from, const QString& name) {
+        Download d(big, server->Port(), dir.filePath(name), content.size(), from);
+        EXPECT_EQ(d.Finish(), Result::Complete);
+        EXPECT_EQ(Sha256(ReadAll(dir.filePath(name))), Sha256(content));
+    }
+    void FinishHeld() {
+        held->Resume();
+        ASSERT_TRUE(held->Wait(20000));
+        EXPECT_EQ(held->Received(), content.size());
+        ASSERT_TRUE(WaitFor([&] { return server->Answering() == 0; }));
+    }
+};
 
-    held.Resume();
-    ASSERT_TRUE(held.Wait(20000));
-    EXPECT_EQ(held.Received(), content.size());
-    ASSERT_TRUE(WaitFor([&] { return server.Answering() == 0; }));
-    Download after(big, server.Port(), dir.filePath(QStringLiteral("after.bin")), content.size(),
-                   QStringLiteral("127.0.0.3"));
-    EXPECT_EQ(after.Finish(), Result::Complete);
-    EXPECT_EQ(Sha256(ReadAll(dir.filePath(QStringLiteral("after.bin")))), Sha256(content));
+// Answers are bounded: with one answering thread and no queue, a second request while a download holds
+// that thread is closed unanswered instead of piling up; once the thread is free, requests are served again.
+TEST_F(FileServerUnderLoad, RefusesAnswersBeyondItsThreads) {
+    FileServer::Limits limits;
+    limits.serving = 1;
+    limits.queued = 0;
+    ASSERT_NO_FATAL_FAILURE(Start(limits, QStringLiteral("127.0.0.2")));
+    EXPECT_EQ(server->Answering(), 1);
+    ExpectRefused();
+    FinishHeld();
+    ExpectServed(QStringLiteral("127.0.0.3"), QStringLiteral("after.bin"));
 }
 
-} // namespace
-
-namespace {
-
-// A paused download keeps its answering thread; one address's paused downloads take at most its own share
-// of the threads, so another address is still served while they wait.
-TEST(FileServerLimits, OneAddressCannotHoldEveryThread) {
-    QTemporaryDir dir;
-    const QString big = dir.filePath(QStringLiteral("big.bin"));
-    const QByteArray content = RandomBytes(32 << 20); // far more than the socket buffers hold
-    WriteAll(big, content);
-    Offers offers;
-    offers.Set(big, {QStringLiteral("*")});
-    FileServerLimits limits;
+// One address's paused downloads take at most its own share of the threads, so another address is still
+// served while they wait.
+TEST_F(FileServerUnderLoad, OneAddressCannotHoldEveryThread) {
+    FileServer::Limits limits;
     limits.serving = 2;
     limits.queued = 0;
     limits.answersPerAddress = 1;
-    FileServer server(offers.Check(), limits);
-    ASSERT_TRUE(server.Start(kServerAddress, 0));
-
-    ClientThreadOptions options;
-    options.local = QHostAddress(QStringLiteral("127.0.0.1"));
-    ClientThread held(big, kServerAddress, server.Port(), dir.filePath(QStringLiteral("held.bin")),
-                      content.size(), 1, options);
-    held.Pause();
-    held.Start();
-    ASSERT_TRUE(WaitFor([&] { return held.IsHeld(); }));
-
-    {
-        RawClient sameAddress(server.Port()); // from 127.0.0.1 too
-        sameAddress.Send(big.toUtf8() + "///");
-        const auto answer = sameAddress.ReadToClose();
-        ASSERT_TRUE(answer);
-        EXPECT_TRUE(answer->isEmpty());
-    }
-    Download other(big, server.Port(), dir.filePath(QStringLiteral("other.bin")), content.size(),
-                   QStringLiteral("127.0.0.3"));
-    EXPECT_EQ(other.Finish(), Result::Complete);
-    EXPECT_EQ(Sha256(ReadAll(dir.filePath(QStringLiteral("other.bin")))), Sha256(content));
-    EXPECT_TRUE(held.IsHeld());
-
-    held.Resume();
-    ASSERT_TRUE(held.Wait(20000));
-    EXPECT_EQ(held.Received(), content.size());
-    ASSERT_TRUE(WaitFor([&] { return server.Answering() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(Start(limits, QStringLiteral("127.0.0.1")));
+    ExpectRefused(); // from 127.0.0.1 too
+    ExpectServed(QStringLiteral("127.0.0.3"), QStringLiteral("other.bin"));
+    EXPECT_TRUE(held->IsHeld());
+    FinishHeld();
 }
 
 } // namespace
