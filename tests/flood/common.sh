@@ -60,9 +60,14 @@ udp_counter() {
     $1 == "Udp:" { print $col[f] }' /proc/net/snmp
 }
 
-# udp_queue_empty HOST PORT: nothing waits in the receive queue of the host's UDP socket on that port.
-udp_queue_empty() {
-  [ "$(ip netns exec "$1" ss -Hun "sport = :$2" | awk '{ q += $2 } END { print q + 0 }')" -eq 0 ]
+# udp_quiet HOST PORT: nothing waits in the receive queues of the host's UDP sockets on that port, and no
+# datagram reached the host in the last 0.2 s. A bound UDP socket is UNCONN, which ss lists only with -a.
+udp_quiet() {
+  local before
+  before=$(udp_counter "$1" InDatagrams)
+  sleep 0.2
+  [ "$(udp_counter "$1" InDatagrams)" -eq "$before" ] &&
+    [ "$(ip netns exec "$1" ss -Huan "sport = :$2" | awk '{ q += $2 } END { print q + 0 }')" -eq 0 ]
 }
 
 gone() { ! kill -0 "$1" 2>/dev/null; }

@@ -98,7 +98,9 @@ rss_end=$(status_kb $victim VmRSS)
 # A real peer is still heard. Its one datagram is lost like any other while the storm's last datagrams still
 # fill the target's receive buffer (draining them takes a loaded two-core machine a moment), so it is sent
 # once that buffer is empty.
-wait_for 30 udp_queue_empty "$a" 7550 || fail "the target's receive queue never emptied after the storm"
+quiet_from=$(date +%s%N)
+wait_for 20 udp_quiet "$a" 7550 || fail "the target's receive queue never emptied after the storm"
+quiet_ms=$((($(date +%s%N) - quiet_from) / 1000000))
 printf 'after the storm %s\n' $$ >&$b_in
 if ! wait_for 20 shown_on_a "after the storm $$"; then
   [ "$target" = desktop ] && find "$work/prog/Logs" -type f -exec ls -l {} \; -exec tail -c 600 {} \;
@@ -119,6 +121,7 @@ printf 'target %s, %s storm: %d datagrams reached its host, %d dropped in full s
 printf 'resident memory: %d MB before, %d MB peak sampled, %d MB after; peak (VmHWM) %d MB, bound %d MB\n' \
   "$(mb "$rss_start")" "$(mb "$rss_max")" "$(mb "$rss_end")" "$(mb "$hwm")" "$limit_mb"
 grep '^longest event-loop stall' "$work/a.out" | tail -1
+echo "receive queue drained and quiet $quiet_ms ms after the storm"
 [ "$(mb "$hwm")" -le "$limit_mb" ] || fail "peak resident memory $(mb "$hwm") MB above $limit_mb MB"
 [ "$stall" -lt "$stall_limit" ] || fail "the event loop stalled $stall ms (bound $stall_limit ms)"
 echo "OK"
