@@ -101,10 +101,12 @@ rss_end=$(status_kb $victim VmRSS)
 quiet_from=$(date +%s%N)
 wait_for 20 udp_quiet "$a" 7550 || fail "the target's receive queue never emptied after the storm"
 quiet_ms=$((($(date +%s%N) - quiet_from) / 1000000))
+dropped_at_line=$(udp_counter "$a" RcvbufErrors)
 printf 'after the storm %s\n' $$ >&$b_in
 if ! wait_for 20 shown_on_a "after the storm $$"; then
   [ "$target" = desktop ] && find "$work/prog/Logs" -type f -exec ls -l {} \; -exec tail -c 600 {} \;
-  fail "the real peer's line after the storm was not shown"
+  fail "the real peer's line after the storm was not shown" \
+    "($(($(udp_counter "$a" RcvbufErrors) - dropped_at_line)) datagrams dropped in full buffers since it was sent)"
 fi
 
 kill -TERM $victim
